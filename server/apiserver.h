@@ -1,0 +1,29 @@
+#pragma once
+
+#include "database.h"
+#include "router.h"
+
+#include <QAbstractHttpServer>
+#include <QTimer>
+
+// The HTTP front: size limit, routing, sign-in check, idempotent replays, one transaction per
+// change, JSON error answers and one log line per request.
+class ApiServer : public QAbstractHttpServer {
+public:
+    explicit ApiServer(Database &db, QObject *parent = nullptr);
+
+    static constexpr qsizetype kMaxBody = 32 * 1024 * 1024;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Outcome;
+    Outcome dispatch(const QHttpServerRequest &request, const QString &method, const QString &path);
+    Reply runChange(Request &req, const Route &route, const QString &idempotencyKey);
+
+    Database &m_db;
+    Router m_router;
+    QTimer m_purge;
+};

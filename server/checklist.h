@@ -1,0 +1,18 @@
+#pragma once
+
+#include "database.h"
+#include "fields.h"
+#include "session.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// The shop's inspection checklist (the items new inspections start from).
+namespace checklist {
+
+Result<QJsonArray> list(Database &db, const Session &who);
+Result<QJsonObject> create(Database &db, const Session &who, Fields &body);
+Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body);
+Done remove(Database &db, const Session &who, qint64 id);
+
+} // namespace checklist

@@ -1,0 +1,105 @@
+#include "customers.h"
+
+#include "audit.h"
+#include "clock.h"
+#include "records.h"
+#include "rows.h"
+
+namespace customers {
+
+namespace {
+
+const QString kSelect = QStringLiteral("SELECT id, first_name, last_name, phone, email, address, created_at, updated_at FROM customers ");
+
+struct Input {
+    QString first, last;
+    QVariant phone, email, address;
+};
+
+std::optional<Input> read(Fields &body)
+{
+    Input in;
+    in.first = body.textOr(QStringLiteral("first_name"), QString());
+    in.last = body.textOr(QStringLiteral("last_name"), QString());
+    in.phone = body.text(QStringLiteral("phone"));
+    in.email = body.text(QStringLiteral("email"));
+    in.address = body.text(QStringLiteral("address"));
+    if (!body.ok())
+        return std::nullopt;
+    return in;
+}
+
+std::optional<QJsonObject> fetch(Database &db, qint64 shopId, qint64 id)
+{
+    auto q = db.run(kSelect + QStringLiteral("WHERE shop_id = ? AND id = ?"), {shopId, id});
+    if (!q || !q->next())
+        return std::nullopt;
+    return jsonRow(*q);
+}
+
+QString nameOf(const QJsonObject &c)
+{
+    return customerDisplayName(c.value(QStringLiteral("first_name")).toString(), c.value(QStringLiteral("last_name")).toString(),
+                               c.value(QStringLiteral("id")).toInteger());
+}
+
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who)
+{
+    auto q = db.run(kSelect + QStringLiteral("WHERE shop_id = ? ORDER BY id"), {who.shopId});
+    if (!q)
+        return storageFault();
+    QJsonArray out;
+    while (q->next())
+        out.append(jsonRow(*q));
+    return out;
+}
+
+Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
+{
+    const auto in = read(body);
+    if (!in)
+        return body.fault();
+    const QString now = nowIso();
+    auto id = db.insert(QStringLiteral("INSERT INTO customers (shop_id, first_name, last_name, phone, email, address, created_at, updated_at) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                        {who.shopId, in->first, in->last, in->phone, in->email, in->address, now, now});
+    if (!id)
+        return storageFault();
+    auto c = fetch(db, who.shopId, *id);
+    if (!c || !audit(db, who, QStringLiteral("create"), QStringLiteral("customer"), *id, QStringLiteral("New customer %1").arg(nameOf(*c))))
+        return storageFault();
+    return *c;
+}
+
+Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body)
+{
+    const auto in = read(body);
+    if (!in)
+        return body.fault();
+    auto q = db.run(QStringLiteral("UPDATE customers SET first_name = ?, last_name = ?, phone = ?, email = ?, address = ?, updated_at = ? "
+                                   "WHERE shop_id = ? AND id = ?"),
+                    {in->first, in->last, in->phone, in->email, in->address, nowIso(), who.shopId, id});
+    if (!q)
+        return storageFault();
+    if (q->numRowsAffected() < 1)
+        return notFound(QStringLiteral("customer"));
+    auto c = fetch(db, who.shopId, id);
+    if (!c || !audit(db, who, QStringLiteral("update"), QStringLiteral("customer"), id, QStringLiteral("Edited customer %1").arg(nameOf(*c))))
+        return storageFault();
+    return *c;
+}
+
+Done remove(Database &db, const Session &who, qint64 id)
+{
+    const auto c = fetch(db, who.shopId, id);
+    if (!c)
+        return notFound(QStringLiteral("customer"));
+    if (!db.run(QStringLiteral("DELETE FROM customers WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+        || !audit(db, who, QStringLiteral("delete"), QStringLiteral("customer"), id, QStringLiteral("Deleted customer %1").arg(nameOf(*c))))
+        return storageFault();
+    return done();
+}
+
+} // namespace customers

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "database.h"
+#include "fields.h"
+#include "session.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace customers {
+
+Result<QJsonArray> list(Database &db, const Session &who);
+Result<QJsonObject> create(Database &db, const Session &who, Fields &body);
+Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body);
+// Their vehicles stay, without an owner; work orders keep the copied customer fields.
+Done remove(Database &db, const Session &who, qint64 id);
+
+} // namespace customers

@@ -1,0 +1,142 @@
+#include "database.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QUrl>
+#include <QUuid>
+#include <QtDebug>
+
+namespace {
+
+// Only the first line of a driver message: later lines may quote stored values.
+QString firstLine(const QString &text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+} // namespace
+
+Database::~Database()
+{
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+std::optional<Database *> Database::open(const QString &dataDir, const QString &url, QString *error)
+{
+    auto db = new Database;
+    db->m_name = QStringLiteral("tavrel-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (url.isEmpty()) {
+        if (!QDir().mkpath(dataDir)) {
+            *error = QStringLiteral("Cannot create the data directory %1").arg(dataDir);
+            delete db;
+            return std::nullopt;
+        }
+        db->m_dialect = Dialect::Sqlite;
+        db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_name);
+        db->m_db.setDatabaseName(QDir(dataDir).filePath(QStringLiteral("tavrel.sqlite")));
+        db->m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+        const QUrl u(url);
+        const QString scheme = u.scheme();
+        if (!u.isValid() || (scheme != QLatin1String("postgres") && scheme != QLatin1String("postgresql"))
+            || u.host().isEmpty() || u.path().size() < 2) {
+            *error = QStringLiteral("The database address must look like postgres://USER[:PASSWORD]@HOST:PORT/DATABASE");
+            delete db;
+            return std::nullopt;
+        }
+        db->m_dialect = Dialect::Postgres;
+        db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), db->m_name);
+        db->m_db.setHostName(u.host());
+        db->m_db.setPort(u.port(5432));
+        db->m_db.setUserName(u.userName(QUrl::FullyDecoded));
+        db->m_db.setPassword(u.password(QUrl::FullyDecoded));
+        db->m_db.setDatabaseName(u.path(QUrl::FullyDecoded).mid(1));
+    }
+    if (!db->m_db.open()) {
+        *error = QStringLiteral("Cannot open the database: %1").arg(firstLine(db->m_db.lastError().text()));
+        delete db;
+        return std::nullopt;
+    }
+    if (db->m_dialect == Dialect::Sqlite) {
+        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}) {
+            if (!db->run(QString::fromLatin1(pragma))) {
+                *error = QStringLiteral("Cannot prepare the SQLite database");
+                delete db;
+                return std::nullopt;
+            }
+        }
+    } else {
+        db->run(QStringLiteral("SET client_min_messages TO WARNING"));
+    }
+    return db;
+}
+
+std::optional<QSqlQuery> Database::run(const QString &sql, const QVariantList &args)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    // PostgreSQL cannot prepare DDL and settings, so statements without values run directly.
+    if (args.isEmpty()) {
+        if (!q.exec(sql)) {
+            qWarning().noquote() << "SQL failed:" << firstLine(q.lastError().text()) << "in:" << sql.left(80);
+            return std::nullopt;
+        }
+        return q;
+    }
+    if (!q.prepare(sql)) {
+        qWarning().noquote() << "SQL prepare failed:" << firstLine(q.lastError().text()) << "in:" << sql.left(80);
+        return std::nullopt;
+    }
+    for (const QVariant &a : args)
+        q.addBindValue(a);
+    if (!q.exec()) {
+        qWarning().noquote() << "SQL failed:" << firstLine(q.lastError().text()) << "in:" << sql.left(80);
+        return std::nullopt;
+    }
+    return q;
+}
+
+std::optional<qint64> Database::insert(const QString &sql, const QVariantList &args)
+{
+    auto q = run(sql, args);
+    if (!q || !q->next())
+        return std::nullopt;
+    return q->value(0).toLongLong();
+}
+
+std::optional<QVariant> Database::scalar(const QString &sql, const QVariantList &args)
+{
+    auto q = run(sql, args);
+    if (!q)
+        return std::nullopt;
+    if (!q->next())
+        return QVariant();
+    return q->value(0);
+}
+
+bool Database::begin()
+{
+    if (!m_db.transaction()) {
+        qWarning().noquote() << "Cannot begin a transaction:" << firstLine(m_db.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool Database::commit()
+{
+    if (!m_db.commit()) {
+        qWarning().noquote() << "Cannot commit:" << firstLine(m_db.lastError().text());
+        m_db.rollback();
+        return false;
+    }
+    return true;
+}
+
+void Database::rollback()
+{
+    m_db.rollback();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "fault.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+enum class Dialect { Sqlite, Postgres };
+
+// The one connection of this process. All database work runs on the thread that opened it.
+class Database {
+public:
+    ~Database();
+
+    // url: empty for the SQLite file in dataDir, or postgres://USER[:PASS]@HOST[:PORT]/DB.
+    static std::optional<Database *> open(const QString &dataDir, const QString &url, QString *error);
+
+    Dialect dialect() const { return m_dialect; }
+
+    // Runs one statement with bound parameters; nullopt (and a log line) when it fails.
+    std::optional<QSqlQuery> run(const QString &sql, const QVariantList &args = {});
+    // Runs a statement ending in RETURNING id and gives the id.
+    std::optional<qint64> insert(const QString &sql, const QVariantList &args);
+    // First column of the first row, or an invalid QVariant when there is no row; nullopt on failure.
+    std::optional<QVariant> scalar(const QString &sql, const QVariantList &args = {});
+
+    bool begin();
+    bool commit();
+    void rollback();
+
+    QSqlDatabase &connection() { return m_db; }
+
+private:
+    Database() = default;
+    QSqlDatabase m_db;
+    QString m_name;
+    Dialect m_dialect = Dialect::Sqlite;
+};
+
+// A bound SQL NULL.
+inline QVariant sqlNull() { return QVariant(); }
+
+// Rolls back unless committed; every change runs inside one.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : m_db(db), m_open(db.begin()) {}
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    bool isOpen() const { return m_open; }
+    bool commit()
+    {
+        if (!m_open)
+            return false;
+        m_open = false;
+        return m_db.commit();
+    }
+
+private:
+    Database &m_db;
+    bool m_open;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "fault.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+
+// Reads the fields of a request body by the shape each must have. The first wrong field is kept
+// as the refusal; unknown fields are ignored. Absent and null mean "no value" everywhere.
+class Fields {
+public:
+    explicit Fields(const QJsonObject &object) : m_object(object) {}
+
+    // Text or null; blank texts are kept as sent.
+    QVariant text(const QString &key);
+    // Text that must be present and not blank after trimming.
+    QString requiredText(const QString &key, const QString &label);
+    // Text with a default when absent or null.
+    QString textOr(const QString &key, const QString &fallback);
+    // A finite number or null.
+    QVariant number(const QString &key);
+    double numberOr(const QString &key, double fallback);
+    // A whole number or null (ids, years).
+    QVariant integer(const QString &key);
+    bool flag(const QString &key, bool fallback);
+    // A list or an empty list when absent or null.
+    QJsonArray list(const QString &key);
+    // One of the given texts; fallback when absent or null.
+    QString choice(const QString &key, const QStringList &allowed, const QString &fallback);
+
+    bool ok() const { return m_fault.message.isEmpty(); }
+    Fault fault() const { return m_fault; }
+    void fail(const QString &message);
+
+private:
+    QJsonObject m_object;
+    Fault m_fault{400, QString()};
+};
+
+// Converts a SQL value (null-aware) to a bound parameter: an absent optional gives NULL.
+inline QVariant orNull(const QVariant &v) { return v.isValid() ? v : QVariant(); }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "database.h"
+#include "reply.h"
+
+#include <optional>
+
+// Answers already given to a change that carried an Idempotency-Key, kept for 24 hours and keyed
+// by the employee rather than the token, so a retry after signing in again is still recognised.
+namespace idempotency {
+
+struct Stored {
+    QString method;
+    QString path;
+    Reply reply;
+};
+
+// nullopt: the lookup failed; an empty inner optional: no answer is stored for the key.
+std::optional<std::optional<Stored>> find(Database &db, qint64 shopId, qint64 employeeId, const QString &key);
+bool save(Database &db, qint64 shopId, qint64 employeeId, const QString &key, const QString &method, const QString &path,
+          const Reply &reply);
+// Drops answers older than 24 hours.
+void purge(Database &db);
+
+} // namespace idempotency

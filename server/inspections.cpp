@@ -1,0 +1,205 @@
+#include "inspections.h"
+
+#include "audit.h"
+#include "clock.h"
+#include "rows.h"
+#include "workorders.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace inspections {
+
+namespace {
+
+const QStringList kStatuses{QStringLiteral("in_progress"), QStringLiteral("completed")};
+const QStringList kConditions{QStringLiteral("green"), QStringLiteral("yellow"), QStringLiteral("red"), QStringLiteral("na")};
+const QStringList kDecisions{QStringLiteral("pending"), QStringLiteral("approved"), QStringLiteral("declined")};
+
+Result<QJsonValue> load(Database &db, const Session &who, qint64 workOrderId)
+{
+    auto q = db.run(QStringLiteral("SELECT i.id, i.work_order_id, i.technician_id, i.status, i.notes, i.started_at, i.completed_at, "
+                                   "i.created_at, i.updated_at, e.first_name AS e_first, e.last_name AS e_last "
+                                   "FROM inspections i LEFT JOIN employees e ON e.id = i.technician_id "
+                                   "WHERE i.shop_id = ? AND i.work_order_id = ?"),
+                    {who.shopId, workOrderId});
+    if (!q)
+        return storageFault();
+    if (!q->next())
+        return QJsonValue(QJsonValue::Null);
+    QJsonObject o = jsonRow(*q);
+    o.remove(QStringLiteral("e_first"));
+    o.remove(QStringLiteral("e_last"));
+    o.insert(QStringLiteral("technician_name"), q->value(QStringLiteral("e_first")).isNull()
+                                                    ? QJsonValue(QJsonValue::Null)
+                                                    : QJsonValue(fullName(q->value(QStringLiteral("e_first")), q->value(QStringLiteral("e_last")))));
+    auto r = db.run(QStringLiteral("SELECT id, result_key, item_id, category, name, condition, measurement, notes, recommendation, estimate, "
+                                   "decision, decided_by_name, decided_at, resolved_work_order_id, sort_order "
+                                   "FROM inspection_results WHERE shop_id = ? AND inspection_id = ? ORDER BY sort_order, id"),
+                    {who.shopId, o.value(QStringLiteral("id")).toInteger()});
+    if (!r)
+        return storageFault();
+    QJsonArray results;
+    while (r->next())
+        results.append(jsonRow(*r));
+    o.insert(QStringLiteral("results"), results);
+    return QJsonValue(o);
+}
+
+struct ResultInput {
+    QString key;
+    QVariant itemId, category, name, condition, measurement, notes, recommendation;
+    double estimate = 0;
+    double sortOrder = 0;
+    QString decision;
+};
+
+struct Stored {
+    qint64 id = 0;
+    QString decision;
+};
+
+} // namespace
+
+Result<QJsonValue> get(Database &db, const Session &who, qint64 workOrderId)
+{
+    const auto order = workorders::ref(db, who, workOrderId);
+    if (!order.ok())
+        return order.fault();
+    return load(db, who, workOrderId);
+}
+
+Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fields &body)
+{
+    const auto order = workorders::ref(db, who, workOrderId);
+    if (!order.ok())
+        return order.fault();
+    if (auto refused = workorders::checkEditRight(who, *order))
+        return *refused;
+
+    const QVariant technicianId = body.integer(QStringLiteral("technician_id"));
+    const QString status = body.choice(QStringLiteral("status"), kStatuses, QStringLiteral("in_progress"));
+    const QVariant notes = body.text(QStringLiteral("notes"));
+    QList<ResultInput> results;
+    QSet<QString> keys;
+    for (const QJsonValue &v : body.list(QStringLiteral("results"))) {
+        if (!v.isObject()) {
+            body.fail(QStringLiteral("Each of results must be an object."));
+            break;
+        }
+        Fields f(v.toObject());
+        ResultInput in;
+        in.key = f.requiredText(QStringLiteral("result_key"), QStringLiteral("result_key"));
+        in.itemId = f.integer(QStringLiteral("item_id"));
+        in.category = f.text(QStringLiteral("category"));
+        in.name = f.textOr(QStringLiteral("name"), QString());
+        const QVariant condition = f.text(QStringLiteral("condition"));
+        if (condition.isValid() && !kConditions.contains(condition.toString()))
+            f.fail(QStringLiteral("condition must be one of: %1.").arg(kConditions.join(QStringLiteral(", "))));
+        in.condition = condition;
+        in.measurement = f.text(QStringLiteral("measurement"));
+        in.notes = f.text(QStringLiteral("notes"));
+        in.recommendation = f.text(QStringLiteral("recommendation"));
+        in.estimate = f.numberOr(QStringLiteral("estimate"), 0);
+        in.decision = f.choice(QStringLiteral("decision"), kDecisions, QStringLiteral("pending"));
+        in.sortOrder = f.numberOr(QStringLiteral("sort_order"), 0);
+        if (f.ok() && in.key.size() > 100)
+            f.fail(QStringLiteral("result_key is too long."));
+        if (f.ok() && keys.contains(in.key))
+            f.fail(QStringLiteral("Two results share the result_key %1.").arg(in.key));
+        if (!f.ok()) {
+            body.fail(QStringLiteral("An inspection result is not valid: %1").arg(f.fault().message));
+            break;
+        }
+        keys.insert(in.key);
+        results.append(in);
+    }
+    if (!body.ok())
+        return body.fault();
+    if (technicianId.isValid()) {
+        auto known = db.scalar(QStringLiteral("SELECT COUNT(*) FROM employees WHERE shop_id = ? AND id = ?"), {who.shopId, technicianId});
+        if (!known)
+            return storageFault();
+        if (known->toLongLong() == 0)
+            return Fault{400, QStringLiteral("That technician does not exist.")};
+    }
+
+    const QString now = nowIso();
+    auto existing = db.run(QStringLiteral("SELECT id, status, started_at, completed_at FROM inspections WHERE shop_id = ? AND work_order_id = ?"),
+                           {who.shopId, workOrderId});
+    if (!existing)
+        return storageFault();
+    qint64 inspectionId = 0;
+    if (existing->next()) {
+        inspectionId = existing->value(0).toLongLong();
+        const bool wasCompleted = existing->value(1).toString() == QLatin1String("completed");
+        const QVariant startedAt = existing->value(2).isNull() ? QVariant(now) : existing->value(2);
+        QVariant completedAt;
+        if (status == QLatin1String("completed"))
+            completedAt = wasCompleted && !existing->value(3).isNull() ? existing->value(3) : QVariant(now);
+        if (!db.run(QStringLiteral("UPDATE inspections SET technician_id = ?, status = ?, notes = ?, started_at = ?, completed_at = ?, updated_at = ? "
+                                   "WHERE id = ?"),
+                    {technicianId, status, notes, startedAt, completedAt, now, inspectionId}))
+            return storageFault();
+    } else {
+        const QVariant completedAt = status == QLatin1String("completed") ? QVariant(now) : QVariant();
+        auto id = db.insert(QStringLiteral("INSERT INTO inspections (shop_id, work_order_id, technician_id, status, notes, started_at, completed_at, "
+                                           "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                            {who.shopId, workOrderId, technicianId, status, notes, now, completedAt, now, now});
+        if (!id)
+            return storageFault();
+        inspectionId = *id;
+    }
+
+    QHash<QString, Stored> stored;
+    auto old = db.run(QStringLiteral("SELECT id, result_key, decision FROM inspection_results WHERE inspection_id = ?"), {inspectionId});
+    if (!old)
+        return storageFault();
+    while (old->next())
+        stored.insert(old->value(1).toString(), Stored{old->value(0).toLongLong(), old->value(2).toString()});
+
+    for (const auto &[key, s] : stored.asKeyValueRange()) {
+        if (!keys.contains(key) && !db.run(QStringLiteral("DELETE FROM inspection_results WHERE id = ?"), {s.id}))
+            return storageFault();
+    }
+    for (ResultInput in : results) {
+        const auto found = stored.constFind(in.key);
+        const bool known = found != stored.constEnd();
+        // Only administrators and service writers decide on recommendations.
+        if (!who.canManage())
+            in.decision = known ? found->decision : QStringLiteral("pending");
+        const bool pending = in.decision == QLatin1String("pending");
+        const QVariant byName = pending ? QVariant() : QVariant(who.name);
+        const QVariant at = pending ? QVariant() : QVariant(now);
+        const QVariantList common{in.itemId, in.category, in.name, in.condition, in.measurement, in.notes, in.recommendation,
+                                  in.estimate, in.decision, in.sortOrder};
+        if (known) {
+            QVariantList args = common;
+            QString decided;
+            if (found->decision != in.decision) {
+                decided = QStringLiteral(", decided_by_name = ?, decided_at = ?");
+                args << byName << at;
+            }
+            args << found->id;
+            if (!db.run(QStringLiteral("UPDATE inspection_results SET item_id = ?, category = ?, name = ?, condition = ?, measurement = ?, notes = ?, "
+                                       "recommendation = ?, estimate = ?, decision = ?, sort_order = ?%1 WHERE id = ?")
+                            .arg(decided),
+                        args))
+                return storageFault();
+        } else {
+            QVariantList args{who.shopId, inspectionId, in.key};
+            args << common << byName << at;
+            if (!db.run(QStringLiteral("INSERT INTO inspection_results (shop_id, inspection_id, result_key, item_id, category, name, condition, "
+                                       "measurement, notes, recommendation, estimate, decision, sort_order, decided_by_name, decided_at) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        args))
+                return storageFault();
+        }
+    }
+    if (!audit(db, who, QStringLiteral("update"), QStringLiteral("inspection"), workOrderId,
+               QStringLiteral("Inspection on work order #%1").arg(order->orderNumber)))
+        return storageFault();
+    return load(db, who, workOrderId);
+}
+
+} // namespace inspections

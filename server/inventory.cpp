@@ -1,0 +1,101 @@
+#include "inventory.h"
+
+#include "audit.h"
+#include "clock.h"
+#include "records.h"
+#include "rows.h"
+
+namespace inventory {
+
+namespace {
+
+const QString kSelect = QStringLiteral("SELECT id, part_number, description, quantity_on_hand, reorder_threshold, unit_cost, created_at, updated_at "
+                                       "FROM inventory ");
+
+std::optional<QVariantList> read(Fields &body)
+{
+    QVariantList values{body.text(QStringLiteral("part_number")), body.textOr(QStringLiteral("description"), QString()),
+                        body.numberOr(QStringLiteral("quantity_on_hand"), 0), body.number(QStringLiteral("reorder_threshold")),
+                        body.numberOr(QStringLiteral("unit_cost"), 0)};
+    if (!body.ok())
+        return std::nullopt;
+    return values;
+}
+
+std::optional<QJsonObject> fetch(Database &db, qint64 shopId, qint64 id)
+{
+    auto q = db.run(kSelect + QStringLiteral("WHERE shop_id = ? AND id = ?"), {shopId, id});
+    if (!q || !q->next())
+        return std::nullopt;
+    return jsonRow(*q);
+}
+
+QString label(const QJsonObject &p)
+{
+    return p.value(QStringLiteral("description")).toString();
+}
+
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who)
+{
+    auto q = db.run(kSelect + QStringLiteral("WHERE shop_id = ? ORDER BY id"), {who.shopId});
+    if (!q)
+        return storageFault();
+    QJsonArray out;
+    while (q->next())
+        out.append(jsonRow(*q));
+    return out;
+}
+
+Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
+{
+    const auto values = read(body);
+    if (!values)
+        return body.fault();
+    const QString now = nowIso();
+    QVariantList args{who.shopId};
+    args << *values << now << now;
+    auto id = db.insert(QStringLiteral("INSERT INTO inventory (shop_id, part_number, description, quantity_on_hand, reorder_threshold, unit_cost, "
+                                       "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                        args);
+    if (!id)
+        return storageFault();
+    auto p = fetch(db, who.shopId, *id);
+    if (!p || !audit(db, who, QStringLiteral("create"), QStringLiteral("inventory"), *id, QStringLiteral("New part %1").arg(label(*p))))
+        return storageFault();
+    return *p;
+}
+
+Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body)
+{
+    const auto values = read(body);
+    if (!values)
+        return body.fault();
+    QVariantList args = *values;
+    args << nowIso() << who.shopId << id;
+    auto q = db.run(QStringLiteral("UPDATE inventory SET part_number = ?, description = ?, quantity_on_hand = ?, reorder_threshold = ?, "
+                                   "unit_cost = ?, updated_at = ? WHERE shop_id = ? AND id = ?"),
+                    args);
+    if (!q)
+        return storageFault();
+    if (q->numRowsAffected() < 1)
+        return notFound(QStringLiteral("part"));
+    auto p = fetch(db, who.shopId, id);
+    if (!p || !audit(db, who, QStringLiteral("update"), QStringLiteral("inventory"), id, QStringLiteral("Edited part %1").arg(label(*p))))
+        return storageFault();
+    return *p;
+}
+
+Done remove(Database &db, const Session &who, qint64 id)
+{
+    const auto p = fetch(db, who.shopId, id);
+    if (!p)
+        return notFound(QStringLiteral("part"));
+    if (!db.run(QStringLiteral("DELETE FROM inventory WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+        || !audit(db, who, QStringLiteral("delete"), QStringLiteral("inventory"), id, QStringLiteral("Deleted part %1").arg(label(*p))))
+        return storageFault();
+    return done();
+}
+
+} // namespace inventory

@@ -1,0 +1,239 @@
+// tavrel-server: serve | create-shop | demo. See usage() for the options.
+
+#include "accounts.h"
+#include "apiserver.h"
+#include "database.h"
+#include "demo.h"
+#include "migrations.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QHash>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <sodium.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+void usage()
+{
+    std::fputs("Usage:\n"
+               "  tavrel-server serve --data-dir DIR [--listen HOST:PORT] [--database URL]\n"
+               "  tavrel-server create-shop --data-dir DIR [--database URL] --name NAME --admin-name \"FIRST LAST\" --admin-email EMAIL\n"
+               "      (the password comes from TAVREL_ADMIN_PASSWORD, or else one line of standard input)\n"
+               "  tavrel-server demo --data-dir DIR [--database URL]\n"
+               "URL: postgres://USER[:PASSWORD]@HOST:PORT/DATABASE; without it an SQLite file in DIR is used.\n",
+               stderr);
+}
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "tavrel-server: %s\n", qPrintable(message));
+}
+
+// --name VALUE or --name=VALUE; only the options the command knows.
+std::optional<QHash<QString, QString>> parseOptions(const QStringList &args, const QStringList &known)
+{
+    QHash<QString, QString> out;
+    for (int i = 0; i < args.size(); ++i) {
+        QString name = args[i];
+        QString value;
+        if (!name.startsWith(QLatin1String("--"))) {
+            fail(QStringLiteral("unexpected argument: %1").arg(name));
+            return std::nullopt;
+        }
+        const int eq = name.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            fail(QStringLiteral("%1 needs a value").arg(name));
+            return std::nullopt;
+        }
+        name = name.mid(2);
+        if (!known.contains(name)) {
+            fail(QStringLiteral("unknown option --%1").arg(name));
+            return std::nullopt;
+        }
+        out.insert(name, value);
+    }
+    return out;
+}
+
+std::unique_ptr<Database> openDatabase(const QHash<QString, QString> &opts)
+{
+    if (opts.value(QStringLiteral("data-dir")).isEmpty()) {
+        fail(QStringLiteral("--data-dir is required"));
+        return nullptr;
+    }
+    QString error;
+    const auto db = Database::open(opts.value(QStringLiteral("data-dir")), opts.value(QStringLiteral("database")), &error);
+    if (!db) {
+        fail(error);
+        return nullptr;
+    }
+    std::unique_ptr<Database> owned(*db);
+    if (!migrate(*owned)) {
+        fail(QStringLiteral("the database schema could not be brought up to date"));
+        return nullptr;
+    }
+    return owned;
+}
+
+int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
+{
+    const QString listen = opts.value(QStringLiteral("listen"), QStringLiteral("127.0.0.1:8470"));
+    const int colon = listen.lastIndexOf(QLatin1Char(':'));
+    bool portOk = false;
+    const int port = colon > 0 ? listen.mid(colon + 1).toInt(&portOk) : -1;
+    QString host = colon > 0 ? listen.left(colon) : QString();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    const QHostAddress address = host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+    if (!portOk || port < 0 || port > 65535 || address.isNull()) {
+        fail(QStringLiteral("--listen must be HOST:PORT with an IP address or localhost, for example 127.0.0.1:8470"));
+        return 2;
+    }
+    auto db = openDatabase(opts);
+    if (!db)
+        return 1;
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        fail(QStringLiteral("cannot set up signal handling"));
+        return 1;
+    }
+    QSocketNotifier notifier(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        char byte;
+        [[maybe_unused]] const auto r = ::read(signalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    ApiServer server(*db);
+    const quint16 actual = server.listen(address, static_cast<quint16>(port));
+    if (actual == 0) {
+        fail(QStringLiteral("cannot listen on %1").arg(listen));
+        return 1;
+    }
+    const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(host) : host;
+    std::fprintf(stdout, "listening on http://%s:%u\n", qPrintable(shown), static_cast<unsigned>(actual));
+    std::fflush(stdout);
+    const int rc = app.exec();
+    std::fprintf(stderr, "tavrel-server stopped\n");
+    return rc;
+}
+
+int createShop(const QHash<QString, QString> &opts)
+{
+    const QString name = opts.value(QStringLiteral("name")).trimmed();
+    const QString adminName = opts.value(QStringLiteral("admin-name")).trimmed();
+    const QString email = opts.value(QStringLiteral("admin-email")).trimmed();
+    if (name.isEmpty() || adminName.isEmpty() || email.isEmpty()) {
+        fail(QStringLiteral("--name, --admin-name and --admin-email are required"));
+        return 2;
+    }
+    QString password = qEnvironmentVariable("TAVREL_ADMIN_PASSWORD");
+    if (password.isEmpty()) {
+        std::string line;
+        std::getline(std::cin, line);
+        password = QString::fromStdString(line);
+        while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r')))
+            password.chop(1);
+    }
+    if (password.size() < 8) {
+        fail(QStringLiteral("the administrator's password needs at least 8 characters"));
+        return 1;
+    }
+    auto db = openDatabase(opts);
+    if (!db)
+        return 1;
+    const int space = adminName.indexOf(QLatin1Char(' '));
+    const accounts::NewAdmin admin{space < 0 ? adminName : adminName.left(space), space < 0 ? QString() : adminName.mid(space + 1).trimmed(),
+                                   email, password};
+    Transaction tx(*db);
+    const auto id = accounts::createShop(*db, name, admin);
+    if (!id.ok()) {
+        fail(id.fault().message);
+        return 1;
+    }
+    if (!tx.commit()) {
+        fail(QStringLiteral("the shop could not be saved"));
+        return 1;
+    }
+    std::fprintf(stdout, "%lld\n", static_cast<long long>(*id));
+    return 0;
+}
+
+int demo(const QHash<QString, QString> &opts)
+{
+    auto db = openDatabase(opts);
+    if (!db)
+        return 1;
+    const auto text = createDemo(*db);
+    if (!text.ok()) {
+        fail(text.fault().message);
+        return 1;
+    }
+    std::fputs(qPrintable(*text), stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (sodium_init() < 0) {
+        fail(QStringLiteral("libsodium could not be initialised"));
+        return 1;
+    }
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        usage();
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    if (command == QLatin1String("serve")) {
+        const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("database")});
+        return opts ? serve(app, *opts) : 2;
+    }
+    if (command == QLatin1String("create-shop")) {
+        const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("database"), QStringLiteral("name"),
+                                              QStringLiteral("admin-name"), QStringLiteral("admin-email")});
+        return opts ? createShop(*opts) : 2;
+    }
+    if (command == QLatin1String("demo")) {
+        const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("database")});
+        return opts ? demo(*opts) : 2;
+    }
+    fail(QStringLiteral("unknown command %1").arg(command));
+    usage();
+    return 2;
+}

@@ -1,0 +1,231 @@
+#include "migrations.h"
+
+#include "clock.h"
+
+#include <QStringList>
+#include <QtDebug>
+
+namespace {
+
+// {id}: the dialect's auto-numbered key; {blob}: its byte column type.
+const char *const kVersion1[] = {
+    R"(CREATE TABLE shops (
+        id {id},
+        name TEXT NOT NULL,
+        address TEXT, city_state_zip TEXT, phone TEXT, email TEXT, website TEXT, tagline TEXT,
+        setup_completed INTEGER NOT NULL DEFAULT 0,
+        terms TEXT NOT NULL DEFAULT '[]',
+        labor_rate DOUBLE PRECISION NOT NULL DEFAULT 0,
+        next_order_number BIGINT NOT NULL DEFAULT 1001,
+        logo {blob}, logo_mime TEXT,
+        is_demo INTEGER NOT NULL DEFAULT 0,
+        created_at TEXT NOT NULL))",
+    R"(CREATE TABLE employees (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        first_name TEXT NOT NULL, last_name TEXT NOT NULL,
+        email TEXT NOT NULL, email_key TEXT NOT NULL,
+        role TEXT NOT NULL,
+        password_hash TEXT NOT NULL,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+        deleted_at TEXT))",
+    "CREATE UNIQUE INDEX employees_email ON employees(shop_id, email_key) WHERE deleted_at IS NULL",
+    "CREATE INDEX employees_login ON employees(email_key)",
+    R"(CREATE TABLE sessions (
+        id {id},
+        token_hash TEXT NOT NULL UNIQUE,
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        employee_id BIGINT NOT NULL REFERENCES employees(id) ON DELETE CASCADE,
+        created_at TEXT NOT NULL, last_used_at TEXT NOT NULL))",
+    R"(CREATE TABLE login_failures (
+        id {id},
+        email_key TEXT NOT NULL,
+        failed_at TEXT NOT NULL))",
+    "CREATE INDEX login_failures_email ON login_failures(email_key, failed_at)",
+    R"(CREATE TABLE customers (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        first_name TEXT NOT NULL DEFAULT '', last_name TEXT NOT NULL DEFAULT '',
+        phone TEXT, email TEXT, address TEXT,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL))",
+    "CREATE INDEX customers_shop ON customers(shop_id)",
+    R"(CREATE TABLE vehicles (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        customer_id BIGINT REFERENCES customers(id) ON DELETE SET NULL,
+        year BIGINT, make TEXT, model TEXT, vin TEXT, plate TEXT, mileage DOUBLE PRECISION,
+        trim TEXT, series TEXT, body_class TEXT, drive_type TEXT, transmission_style TEXT,
+        transmission_speeds TEXT, transmission_model TEXT, engine_model TEXT,
+        displacement_liters TEXT, cylinders TEXT, fuel_type TEXT, engine_brake_hp TEXT,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL))",
+    "CREATE INDEX vehicles_shop ON vehicles(shop_id)",
+    R"(CREATE TABLE work_orders (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        order_number TEXT NOT NULL,
+        vehicle_id BIGINT REFERENCES vehicles(id) ON DELETE SET NULL,
+        employee_id BIGINT REFERENCES employees(id) ON DELETE SET NULL,
+        status TEXT NOT NULL,
+        complaint TEXT, diagnosis TEXT, repair TEXT,
+        labor DOUBLE PRECISION NOT NULL DEFAULT 0,
+        parts DOUBLE PRECISION NOT NULL DEFAULT 0,
+        amount_paid DOUBLE PRECISION NOT NULL DEFAULT 0,
+        advisor_notes TEXT, technician_notes TEXT,
+        mileage DOUBLE PRECISION,
+        year BIGINT, make TEXT, model TEXT, vin TEXT,
+        customer_id BIGINT, customer_name TEXT, customer_phone TEXT, customer_email TEXT,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL))",
+    "CREATE INDEX work_orders_shop ON work_orders(shop_id)",
+    "CREATE UNIQUE INDEX work_orders_number ON work_orders(shop_id, order_number)",
+    R"(CREATE TABLE work_order_lines (
+        id {id},
+        shop_id BIGINT NOT NULL,
+        work_order_id BIGINT NOT NULL REFERENCES work_orders(id) ON DELETE CASCADE,
+        position BIGINT NOT NULL,
+        description TEXT NOT NULL,
+        quantity DOUBLE PRECISION NOT NULL,
+        unit_cost DOUBLE PRECISION NOT NULL,
+        line_type TEXT NOT NULL))",
+    "CREATE INDEX work_order_lines_order ON work_order_lines(work_order_id)",
+    R"(CREATE TABLE inventory (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        part_number TEXT,
+        description TEXT NOT NULL DEFAULT '',
+        quantity_on_hand DOUBLE PRECISION NOT NULL DEFAULT 0,
+        reorder_threshold DOUBLE PRECISION,
+        unit_cost DOUBLE PRECISION NOT NULL DEFAULT 0,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL))",
+    "CREATE INDEX inventory_shop ON inventory(shop_id)",
+    R"(CREATE TABLE inspections (
+        id {id},
+        shop_id BIGINT NOT NULL,
+        work_order_id BIGINT NOT NULL UNIQUE REFERENCES work_orders(id) ON DELETE CASCADE,
+        technician_id BIGINT REFERENCES employees(id) ON DELETE SET NULL,
+        status TEXT NOT NULL,
+        notes TEXT,
+        started_at TEXT, completed_at TEXT,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL))",
+    R"(CREATE TABLE inspection_results (
+        id {id},
+        shop_id BIGINT NOT NULL,
+        inspection_id BIGINT NOT NULL REFERENCES inspections(id) ON DELETE CASCADE,
+        result_key TEXT NOT NULL,
+        item_id BIGINT, category TEXT, name TEXT NOT NULL,
+        condition TEXT, measurement TEXT, notes TEXT, recommendation TEXT,
+        estimate DOUBLE PRECISION NOT NULL DEFAULT 0,
+        decision TEXT NOT NULL,
+        decided_by_name TEXT, decided_at TEXT,
+        resolved_work_order_id BIGINT,
+        sort_order DOUBLE PRECISION NOT NULL DEFAULT 0))",
+    "CREATE UNIQUE INDEX inspection_results_key ON inspection_results(inspection_id, result_key)",
+    R"(CREATE TABLE payments (
+        id {id},
+        shop_id BIGINT NOT NULL,
+        work_order_id BIGINT NOT NULL REFERENCES work_orders(id) ON DELETE CASCADE,
+        payment_key TEXT NOT NULL,
+        position BIGINT NOT NULL,
+        amount DOUBLE PRECISION NOT NULL,
+        method TEXT NOT NULL,
+        reference TEXT, notes TEXT, paid_at TEXT,
+        created_at TEXT NOT NULL))",
+    "CREATE UNIQUE INDEX payments_key ON payments(work_order_id, payment_key)",
+    R"(CREATE TABLE jobs (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        name TEXT NOT NULL,
+        category TEXT, vehicles TEXT, notes TEXT,
+        labor_hours DOUBLE PRECISION NOT NULL DEFAULT 0,
+        sort_order DOUBLE PRECISION NOT NULL DEFAULT 0,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL))",
+    R"(CREATE TABLE job_parts (
+        id {id},
+        shop_id BIGINT NOT NULL,
+        job_id BIGINT NOT NULL REFERENCES jobs(id) ON DELETE CASCADE,
+        position BIGINT NOT NULL,
+        inventory_id BIGINT,
+        description TEXT NOT NULL,
+        quantity DOUBLE PRECISION NOT NULL,
+        unit_cost DOUBLE PRECISION NOT NULL))",
+    "CREATE INDEX job_parts_job ON job_parts(job_id)",
+    R"(CREATE TABLE inspection_items (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        category TEXT NOT NULL, name TEXT NOT NULL,
+        measure_label TEXT,
+        sort_order DOUBLE PRECISION NOT NULL DEFAULT 0,
+        active INTEGER NOT NULL DEFAULT 1))",
+    R"(CREATE TABLE audit_log (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        actor_id BIGINT, actor_name TEXT,
+        action TEXT NOT NULL, entity_type TEXT, entity_id BIGINT, summary TEXT,
+        created_at TEXT NOT NULL))",
+    "CREATE INDEX audit_log_shop ON audit_log(shop_id, id)",
+    R"(CREATE TABLE idempotency (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        employee_id BIGINT NOT NULL,
+        idem_key TEXT NOT NULL,
+        method TEXT NOT NULL, path TEXT NOT NULL,
+        status BIGINT NOT NULL,
+        content_type TEXT NOT NULL,
+        body TEXT NOT NULL,
+        created_at TEXT NOT NULL))",
+    "CREATE UNIQUE INDEX idempotency_key ON idempotency(shop_id, employee_id, idem_key)",
+    "CREATE INDEX idempotency_age ON idempotency(created_at)",
+};
+
+struct Migration {
+    int version;
+    QStringList statements;
+};
+
+QList<Migration> migrations()
+{
+    QStringList v1;
+    for (const char *s : kVersion1)
+        v1 << QString::fromUtf8(s);
+    return {{1, v1}};
+}
+
+QString forDialect(QString sql, Dialect d)
+{
+    if (d == Dialect::Sqlite) {
+        sql.replace(QLatin1String("{id}"), QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
+        sql.replace(QLatin1String("{blob}"), QLatin1String("BLOB"));
+    } else {
+        sql.replace(QLatin1String("{id}"), QLatin1String("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+        sql.replace(QLatin1String("{blob}"), QLatin1String("BYTEA"));
+    }
+    return sql;
+}
+
+} // namespace
+
+bool migrate(Database &db)
+{
+    if (!db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT PRIMARY KEY, applied_at TEXT NOT NULL)")))
+        return false;
+    const auto current = db.scalar(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM schema_version"));
+    if (!current)
+        return false;
+    const int have = current->toInt();
+    for (const Migration &m : migrations()) {
+        if (m.version <= have)
+            continue;
+        Transaction tx(db);
+        if (!tx.isOpen())
+            return false;
+        for (const QString &s : m.statements) {
+            if (!db.run(forDialect(s, db.dialect())))
+                return false;
+        }
+        if (!db.run(QStringLiteral("INSERT INTO schema_version (version, applied_at) VALUES (?, ?)"), {m.version, nowIso()}))
+            return false;
+        if (!tx.commit())
+            return false;
+        qInfo().noquote() << "Database schema upgraded to version" << m.version;
+    }
+    return true;
+}

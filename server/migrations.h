@@ -1,0 +1,7 @@
+#pragma once
+
+#include "database.h"
+
+// Brings the schema to the newest version; each step runs in its own transaction and is
+// recorded in schema_version. False (with a log line) when a step fails.
+bool migrate(Database &db);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "database.h"
+#include "reply.h"
+#include "session.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <functional>
+
+// One request as a handler sees it.
+struct Request {
+    Database &db;
+    QString method;
+    QString path;
+    QUrlQuery query;
+    QJsonValue body; // the parsed JSON body; an empty object when none was sent
+    QList<qint64> ids; // the numbers of the path's {id} parts, in order
+    Session user;
+
+    qint64 id(int i = 0) const { return ids.value(i); }
+};
+
+using Handler = std::function<Reply(Request &)>;
+
+enum class Access { Public, SignedIn };
+
+struct Route {
+    QString method;
+    QStringList segments; // "{id}" stands for a positive decimal id
+    Handler handler;
+    Access access = Access::SignedIn;
+};
+
+// Matches a method and path to a route.
+class Router {
+public:
+    void add(const QString &method, const QString &pattern, Handler handler, Access access = Access::SignedIn);
+
+    struct Match {
+        const Route *route = nullptr;
+        QList<qint64> ids;
+        bool pathKnown = false; // the path exists for another method
+        QStringList allowed;
+    };
+    Match match(const QString &method, const QString &path) const;
+
+private:
+    QList<Route> m_routes;
+};

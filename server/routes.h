@@ -1,0 +1,14 @@
+#pragma once
+
+#include "router.h"
+
+// Each area registers its paths; handlers only read the request, check the role, call a store
+// and answer.
+void addAccountRoutes(Router &router);
+void addRecordRoutes(Router &router); // customers, vehicles, inventory
+void addWorkOrderRoutes(Router &router); // work orders, inspections, payments
+void addShopRoutes(Router &router); // shop, settings, jobs, checklist, audit log, libraries
+
+// Wraps a handler so that only the given roles reach it; others get 403.
+Handler adminOnly(Handler h);
+Handler managersOnly(Handler h);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+// SQL rows to JSON: NULL becomes null, whole numbers stay whole, texts stay texts.
+QJsonValue jsonCell(const QVariant &v);
+// The current row with every column under its own name.
+QJsonObject jsonRow(const QSqlQuery &q);
+// Columns holding 0/1 flags turned into true/false.
+void toBool(QJsonObject &o, const QStringList &keys);
+// "First Last" as the server composes names, trimmed.
+QString fullName(const QVariant &first, const QVariant &last);

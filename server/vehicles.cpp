@@ -1,0 +1,159 @@
+#include "vehicles.h"
+
+#include "audit.h"
+#include "clock.h"
+#include "records.h"
+#include "rows.h"
+
+namespace vehicles {
+
+namespace {
+
+const QStringList kTextFields{
+    QStringLiteral("make"), QStringLiteral("model"), QStringLiteral("vin"), QStringLiteral("plate"),
+    QStringLiteral("trim"), QStringLiteral("series"), QStringLiteral("body_class"), QStringLiteral("drive_type"),
+    QStringLiteral("transmission_style"), QStringLiteral("transmission_speeds"), QStringLiteral("transmission_model"),
+    QStringLiteral("engine_model"), QStringLiteral("displacement_liters"), QStringLiteral("cylinders"),
+    QStringLiteral("fuel_type"), QStringLiteral("engine_brake_hp")};
+
+QString selectSql()
+{
+    QStringList cols{QStringLiteral("v.id"), QStringLiteral("v.customer_id"), QStringLiteral("v.year"), QStringLiteral("v.mileage")};
+    for (const QString &f : kTextFields)
+        cols << QStringLiteral("v.") + f;
+    cols << QStringLiteral("v.created_at") << QStringLiteral("v.updated_at")
+         << QStringLiteral("c.first_name AS owner_first") << QStringLiteral("c.last_name AS owner_last");
+    return QStringLiteral("SELECT %1 FROM vehicles v LEFT JOIN customers c ON c.id = v.customer_id ").arg(cols.join(QStringLiteral(", ")));
+}
+
+QJsonObject toJson(const QSqlQuery &q)
+{
+    QJsonObject o = jsonRow(q);
+    o.remove(QStringLiteral("owner_first"));
+    o.remove(QStringLiteral("owner_last"));
+    o.insert(QStringLiteral("customer_name"),
+             q.value(QStringLiteral("customer_id")).isNull()
+                 ? QJsonValue(QJsonValue::Null)
+                 : QJsonValue(customerDisplayName(q.value(QStringLiteral("owner_first")), q.value(QStringLiteral("owner_last")),
+                                                  q.value(QStringLiteral("customer_id")))));
+    return o;
+}
+
+std::optional<QJsonObject> fetch(Database &db, qint64 shopId, qint64 id)
+{
+    auto q = db.run(selectSql() + QStringLiteral("WHERE v.shop_id = ? AND v.id = ?"), {shopId, id});
+    if (!q || !q->next())
+        return std::nullopt;
+    return toJson(*q);
+}
+
+QString titleOf(const QJsonObject &v)
+{
+    QStringList parts;
+    for (const char *k : {"year", "make", "model"}) {
+        const QJsonValue x = v.value(QLatin1String(k));
+        const QString s = x.isDouble() ? QString::number(x.toInteger()) : x.toString().trimmed();
+        if (!s.isEmpty())
+            parts << s;
+    }
+    return parts.isEmpty() ? QStringLiteral("Vehicle #%1").arg(v.value(QStringLiteral("id")).toInteger()) : parts.join(QLatin1Char(' '));
+}
+
+// The bound values in the order customer_id, year, mileage, then kTextFields.
+std::optional<QVariantList> read(Database &db, const Session &who, Fields &body, Fault *fault)
+{
+    QVariantList values;
+    const QVariant customerId = body.integer(QStringLiteral("customer_id"));
+    values << customerId << body.integer(QStringLiteral("year")) << body.number(QStringLiteral("mileage"));
+    for (const QString &f : kTextFields)
+        values << body.text(f);
+    if (!body.ok()) {
+        *fault = body.fault();
+        return std::nullopt;
+    }
+    if (customerId.isValid()) {
+        const auto owned = belongsToShop(db, "customers", who.shopId, customerId.toLongLong());
+        if (!owned) {
+            *fault = storageFault();
+            return std::nullopt;
+        }
+        if (!*owned) {
+            *fault = {400, QStringLiteral("That customer does not exist.")};
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who)
+{
+    auto q = db.run(selectSql() + QStringLiteral("WHERE v.shop_id = ? ORDER BY v.id"), {who.shopId});
+    if (!q)
+        return storageFault();
+    QJsonArray out;
+    while (q->next())
+        out.append(toJson(*q));
+    return out;
+}
+
+Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
+{
+    Fault fault;
+    const auto values = read(db, who, body, &fault);
+    if (!values)
+        return fault;
+    const QString now = nowIso();
+    QStringList cols{QStringLiteral("customer_id"), QStringLiteral("year"), QStringLiteral("mileage")};
+    cols << kTextFields;
+    QVariantList args{who.shopId};
+    args << *values << now << now;
+    const QString marks = QStringLiteral("?, ").repeated(cols.size() + 3).chopped(2);
+    auto id = db.insert(QStringLiteral("INSERT INTO vehicles (shop_id, %1, created_at, updated_at) VALUES (%2) RETURNING id")
+                            .arg(cols.join(QStringLiteral(", ")), marks),
+                        args);
+    if (!id)
+        return storageFault();
+    auto v = fetch(db, who.shopId, *id);
+    if (!v || !audit(db, who, QStringLiteral("create"), QStringLiteral("vehicle"), *id, QStringLiteral("New vehicle %1").arg(titleOf(*v))))
+        return storageFault();
+    return *v;
+}
+
+Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body)
+{
+    const auto exists = belongsToShop(db, "vehicles", who.shopId, id);
+    if (!exists)
+        return storageFault();
+    if (!*exists)
+        return notFound(QStringLiteral("vehicle"));
+    Fault fault;
+    const auto values = read(db, who, body, &fault);
+    if (!values)
+        return fault;
+    QStringList sets{QStringLiteral("customer_id = ?"), QStringLiteral("year = ?"), QStringLiteral("mileage = ?")};
+    for (const QString &f : kTextFields)
+        sets << f + QStringLiteral(" = ?");
+    QVariantList args = *values;
+    args << nowIso() << who.shopId << id;
+    if (!db.run(QStringLiteral("UPDATE vehicles SET %1, updated_at = ? WHERE shop_id = ? AND id = ?").arg(sets.join(QStringLiteral(", "))), args))
+        return storageFault();
+    auto v = fetch(db, who.shopId, id);
+    if (!v || !audit(db, who, QStringLiteral("update"), QStringLiteral("vehicle"), id, QStringLiteral("Edited vehicle %1").arg(titleOf(*v))))
+        return storageFault();
+    return *v;
+}
+
+Done remove(Database &db, const Session &who, qint64 id)
+{
+    const auto v = fetch(db, who.shopId, id);
+    if (!v)
+        return notFound(QStringLiteral("vehicle"));
+    if (!db.run(QStringLiteral("DELETE FROM vehicles WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+        || !audit(db, who, QStringLiteral("delete"), QStringLiteral("vehicle"), id, QStringLiteral("Deleted vehicle %1").arg(titleOf(*v))))
+        return storageFault();
+    return done();
+}
+
+} // namespace vehicles

@@ -1,0 +1,37 @@
+#include "inspections.h"
+#include "payments.h"
+#include "routes.h"
+#include "workorders.h"
+
+void addWorkOrderRoutes(Router &router)
+{
+    const QString get = QStringLiteral("GET"), post = QStringLiteral("POST"), put = QStringLiteral("PUT"), del = QStringLiteral("DELETE");
+
+    router.add(get, QStringLiteral("/work-orders"), [](Request &r) { return answer(workorders::list(r.db, r.user)); });
+    router.add(get, QStringLiteral("/work-orders/mine"), [](Request &r) { return answer(workorders::mine(r.db, r.user)); });
+    router.add(post, QStringLiteral("/work-orders"), managersOnly([](Request &r) {
+        Fields f(r.body.toObject());
+        return answer(workorders::create(r.db, r.user, f), 201);
+    }));
+    // Technicians reach the store, which lets them edit only their own work orders.
+    router.add(put, QStringLiteral("/work-orders/{id}"), [](Request &r) {
+        Fields f(r.body.toObject());
+        return answer(workorders::update(r.db, r.user, r.id(), f));
+    });
+    router.add(del, QStringLiteral("/work-orders/{id}"), managersOnly([](Request &r) {
+        const Done d = workorders::remove(r.db, r.user, r.id());
+        return d.ok() ? Reply::none() : Reply::from(d.fault());
+    }));
+
+    router.add(get, QStringLiteral("/work-orders/{id}/inspection"), [](Request &r) { return answer(inspections::get(r.db, r.user, r.id())); });
+    router.add(put, QStringLiteral("/work-orders/{id}/inspection"), [](Request &r) {
+        Fields f(r.body.toObject());
+        return answer(inspections::put(r.db, r.user, r.id(), f));
+    });
+
+    router.add(get, QStringLiteral("/work-orders/{id}/payments"), [](Request &r) { return answer(payments::list(r.db, r.user, r.id())); });
+    router.add(put, QStringLiteral("/work-orders/{id}/payments"), [](Request &r) {
+        Fields f(r.body.toObject());
+        return answer(payments::put(r.db, r.user, r.id(), f));
+    });
+}

@@ -1,0 +1,323 @@
+#include "workorders.h"
+
+#include "accounts.h"
+#include "audit.h"
+#include "clock.h"
+#include "records.h"
+#include "rows.h"
+
+#include <QHash>
+
+namespace workorders {
+
+namespace {
+
+const QStringList kStatuses{QStringLiteral("open"), QStringLiteral("in_progress"), QStringLiteral("completed")};
+
+// Vehicle and customer fields are read live while the vehicle and owner exist, and otherwise from
+// the copy taken when the work order was last saved, so deleting either loses nothing.
+const QString kSelect = QStringLiteral(
+    "SELECT w.id, w.order_number, w.vehicle_id, w.employee_id, w.status, w.complaint, w.diagnosis, w.repair, "
+    "w.labor, w.parts, w.amount_paid, w.advisor_notes, w.technician_notes, w.mileage, w.created_at, w.updated_at, "
+    "CASE WHEN v.id IS NULL THEN w.year ELSE v.year END AS year, "
+    "CASE WHEN v.id IS NULL THEN w.make ELSE v.make END AS make, "
+    "CASE WHEN v.id IS NULL THEN w.model ELSE v.model END AS model, "
+    "CASE WHEN v.id IS NULL THEN w.vin ELSE v.vin END AS vin, "
+    "CASE WHEN v.id IS NULL THEN w.customer_id ELSE v.customer_id END AS customer_id, "
+    "c.id AS c_id, c.first_name AS c_first, c.last_name AS c_last, c.phone AS c_phone, c.email AS c_email, "
+    "w.customer_name AS s_name, w.customer_phone AS s_phone, w.customer_email AS s_email, "
+    "e.first_name AS e_first, e.last_name AS e_last "
+    "FROM work_orders w "
+    "LEFT JOIN vehicles v ON v.id = w.vehicle_id "
+    "LEFT JOIN customers c ON c.id = (CASE WHEN v.id IS NULL THEN w.customer_id ELSE v.customer_id END) "
+    "LEFT JOIN employees e ON e.id = w.employee_id ");
+
+QJsonObject toJson(const QSqlQuery &q)
+{
+    QJsonObject o = jsonRow(q);
+    const bool liveCustomer = !q.value(QStringLiteral("c_id")).isNull();
+    if (liveCustomer) {
+        o.insert(QStringLiteral("customer_name"), customerDisplayName(q.value(QStringLiteral("c_first")), q.value(QStringLiteral("c_last")),
+                                                                      q.value(QStringLiteral("c_id"))));
+        o.insert(QStringLiteral("customer_phone"), o.value(QStringLiteral("c_phone")));
+        o.insert(QStringLiteral("customer_email"), o.value(QStringLiteral("c_email")));
+    } else {
+        o.insert(QStringLiteral("customer_name"), o.value(QStringLiteral("s_name")));
+        o.insert(QStringLiteral("customer_phone"), o.value(QStringLiteral("s_phone")));
+        o.insert(QStringLiteral("customer_email"), o.value(QStringLiteral("s_email")));
+    }
+    o.insert(QStringLiteral("technician_name"), q.value(QStringLiteral("e_first")).isNull()
+                                                    ? QJsonValue(QJsonValue::Null)
+                                                    : QJsonValue(fullName(q.value(QStringLiteral("e_first")), q.value(QStringLiteral("e_last")))));
+    for (const char *k : {"c_id", "c_first", "c_last", "c_phone", "c_email", "s_name", "s_phone", "s_email", "e_first", "e_last"})
+        o.remove(QLatin1String(k));
+    o.insert(QStringLiteral("total"), o.value(QStringLiteral("labor")).toDouble() + o.value(QStringLiteral("parts")).toDouble());
+    o.insert(QStringLiteral("recall_check"), QJsonValue::Null);
+    o.insert(QStringLiteral("parts_lines"), QJsonArray());
+    return o;
+}
+
+// Fills parts_lines of the given work orders (by id) from one query.
+bool attachLines(Database &db, qint64 shopId, QList<QJsonObject> &orders, const QVariant &onlyId)
+{
+    QString sql = QStringLiteral("SELECT id, work_order_id, description, quantity, unit_cost, line_type FROM work_order_lines WHERE shop_id = ? ");
+    QVariantList args{shopId};
+    if (onlyId.isValid()) {
+        sql += QStringLiteral("AND work_order_id = ? ");
+        args << onlyId;
+    }
+    auto q = db.run(sql + QStringLiteral("ORDER BY work_order_id, position"), args);
+    if (!q)
+        return false;
+    QHash<qint64, QJsonArray> lines;
+    while (q->next()) {
+        QJsonObject line = jsonRow(*q);
+        line.remove(QStringLiteral("work_order_id"));
+        lines[q->value(1).toLongLong()].append(line);
+    }
+    for (QJsonObject &o : orders)
+        o.insert(QStringLiteral("parts_lines"), lines.value(o.value(QStringLiteral("id")).toInteger()));
+    return true;
+}
+
+Result<QJsonArray> select(Database &db, const Session &who, const QString &where, const QVariantList &args)
+{
+    auto q = db.run(kSelect + where + QStringLiteral(" ORDER BY w.id DESC"), args);
+    if (!q)
+        return storageFault();
+    QList<QJsonObject> orders;
+    while (q->next())
+        orders.append(toJson(*q));
+    if (!attachLines(db, who.shopId, orders, orders.size() == 1 ? orders.first().value(QStringLiteral("id")).toVariant() : QVariant()))
+        return storageFault();
+    QJsonArray out;
+    for (const QJsonObject &o : orders)
+        out.append(o);
+    return out;
+}
+
+std::optional<QJsonObject> fetch(Database &db, const Session &who, qint64 id)
+{
+    auto r = select(db, who, QStringLiteral("WHERE w.shop_id = ? AND w.id = ?"), {who.shopId, id});
+    if (!r.ok() || r->isEmpty())
+        return std::nullopt;
+    return r->first().toObject();
+}
+
+struct Line {
+    QVariant description;
+    double quantity = 0;
+    double unitCost = 0;
+    QString type;
+};
+
+struct Input {
+    QVariant vehicleId, employeeId, complaint, diagnosis, repair, advisorNotes, technicianNotes, mileage;
+    QString status;
+    double labor = 0;
+    QList<Line> lines;
+};
+
+std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault *fault)
+{
+    Input in;
+    in.vehicleId = body.integer(QStringLiteral("vehicle_id"));
+    in.employeeId = body.integer(QStringLiteral("employee_id"));
+    in.status = body.choice(QStringLiteral("status"), kStatuses, QStringLiteral("open"));
+    in.complaint = body.text(QStringLiteral("complaint"));
+    in.diagnosis = body.text(QStringLiteral("diagnosis"));
+    in.repair = body.text(QStringLiteral("repair"));
+    in.labor = body.numberOr(QStringLiteral("labor"), 0);
+    in.advisorNotes = body.text(QStringLiteral("advisor_notes"));
+    in.technicianNotes = body.text(QStringLiteral("technician_notes"));
+    in.mileage = body.number(QStringLiteral("mileage"));
+    const QJsonArray lines = body.list(QStringLiteral("parts_lines"));
+    for (const QJsonValue &v : lines) {
+        if (!v.isObject()) {
+            body.fail(QStringLiteral("Each of parts_lines must be an object."));
+            break;
+        }
+        Fields f(v.toObject());
+        Line line;
+        line.description = f.textOr(QStringLiteral("description"), QString());
+        line.quantity = f.numberOr(QStringLiteral("quantity"), 0);
+        line.unitCost = f.numberOr(QStringLiteral("unit_cost"), 0);
+        const QVariant type = f.text(QStringLiteral("line_type"));
+        line.type = type.toString() == QLatin1String("labor") ? QStringLiteral("labor") : QStringLiteral("part");
+        if (!f.ok()) {
+            body.fail(QStringLiteral("A part line is not valid: %1").arg(f.fault().message));
+            break;
+        }
+        in.lines.append(line);
+    }
+    if (!body.ok()) {
+        *fault = body.fault();
+        return std::nullopt;
+    }
+    if (in.vehicleId.isValid()) {
+        const auto owned = belongsToShop(db, "vehicles", who.shopId, in.vehicleId.toLongLong());
+        if (!owned) {
+            *fault = storageFault();
+            return std::nullopt;
+        }
+        if (!*owned) {
+            *fault = {400, QStringLiteral("That vehicle does not exist.")};
+            return std::nullopt;
+        }
+    }
+    if (in.employeeId.isValid() && !accounts::isEmployee(db, who.shopId, in.employeeId.toLongLong())) {
+        *fault = {400, QStringLiteral("That technician does not exist.")};
+        return std::nullopt;
+    }
+    return in;
+}
+
+double partsTotal(const QList<Line> &lines)
+{
+    double sum = 0;
+    for (const Line &l : lines) {
+        if (l.type != QLatin1String("labor"))
+            sum += l.quantity * l.unitCost;
+    }
+    return sum;
+}
+
+// The vehicle's and its owner's fields as the work order keeps a copy of them.
+std::optional<QVariantList> snapshot(Database &db, const Session &who, const QVariant &vehicleId)
+{
+    QVariantList out{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
+    if (!vehicleId.isValid())
+        return out;
+    auto q = db.run(QStringLiteral("SELECT v.year, v.make, v.model, v.vin, v.customer_id, c.first_name, c.last_name, c.phone, c.email, c.id "
+                                   "FROM vehicles v LEFT JOIN customers c ON c.id = v.customer_id WHERE v.shop_id = ? AND v.id = ?"),
+                    {who.shopId, vehicleId});
+    if (!q)
+        return std::nullopt;
+    if (!q->next())
+        return out;
+    out = {q->value(0), q->value(1), q->value(2), q->value(3), q->value(4), QVariant(), q->value(7), q->value(8)};
+    if (!q->value(9).isNull())
+        out[5] = customerDisplayName(q->value(5), q->value(6), q->value(9));
+    return out;
+}
+
+bool writeLines(Database &db, const Session &who, qint64 orderId, const QList<Line> &lines)
+{
+    if (!db.run(QStringLiteral("DELETE FROM work_order_lines WHERE shop_id = ? AND work_order_id = ?"), {who.shopId, orderId}))
+        return false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line &l = lines[i];
+        if (!db.run(QStringLiteral("INSERT INTO work_order_lines (shop_id, work_order_id, position, description, quantity, unit_cost, line_type) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {who.shopId, orderId, i, l.description, l.quantity, l.unitCost, l.type}))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who)
+{
+    return select(db, who, QStringLiteral("WHERE w.shop_id = ?"), {who.shopId});
+}
+
+Result<QJsonArray> mine(Database &db, const Session &who)
+{
+    return select(db, who, QStringLiteral("WHERE w.shop_id = ? AND w.employee_id = ?"), {who.shopId, who.employeeId});
+}
+
+Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
+{
+    Fault fault;
+    const auto in = read(db, who, body, &fault);
+    if (!in)
+        return fault;
+    const auto copy = snapshot(db, who, in->vehicleId);
+    const auto next = db.scalar(QStringLiteral("UPDATE shops SET next_order_number = next_order_number + 1 WHERE id = ? RETURNING next_order_number"),
+                                {who.shopId});
+    if (!copy || !next || !next->isValid())
+        return storageFault();
+    const QString number = QString::number(next->toLongLong() - 1);
+    const QString now = nowIso();
+    QVariantList args{who.shopId, number, in->vehicleId, in->employeeId, in->status, in->complaint, in->diagnosis, in->repair,
+                      in->labor, partsTotal(in->lines), in->advisorNotes, in->technicianNotes, in->mileage};
+    args << *copy << now << now;
+    auto id = db.insert(QStringLiteral("INSERT INTO work_orders (shop_id, order_number, vehicle_id, employee_id, status, complaint, diagnosis, repair, "
+                                       "labor, parts, advisor_notes, technician_notes, mileage, year, make, model, vin, customer_id, customer_name, "
+                                       "customer_phone, customer_email, created_at, updated_at) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                        args);
+    if (!id || !writeLines(db, who, *id, in->lines))
+        return storageFault();
+    auto o = fetch(db, who, *id);
+    if (!o || !audit(db, who, QStringLiteral("create"), QStringLiteral("work_order"), *id, QStringLiteral("New work order #%1").arg(number)))
+        return storageFault();
+    return *o;
+}
+
+Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body)
+{
+    const auto order = ref(db, who, id);
+    if (!order.ok())
+        return order.fault();
+    if (auto refused = checkEditRight(who, *order))
+        return *refused;
+    Fault fault;
+    const auto in = read(db, who, body, &fault);
+    if (!in)
+        return fault;
+    if (!who.canManage() && in->employeeId.toLongLong() != order->employeeId)
+        return Fault{403, QStringLiteral("Only an administrator or service writer can change the assigned technician.")};
+    const auto copy = snapshot(db, who, in->vehicleId);
+    if (!copy)
+        return storageFault();
+    QVariantList args{in->vehicleId, in->employeeId, in->status, in->complaint, in->diagnosis, in->repair,
+                      in->labor, partsTotal(in->lines), in->advisorNotes, in->technicianNotes, in->mileage};
+    // A work order whose vehicle is gone keeps its last copy rather than losing it.
+    const bool keepCopy = !in->vehicleId.isValid();
+    QString sql = QStringLiteral("UPDATE work_orders SET vehicle_id = ?, employee_id = ?, status = ?, complaint = ?, diagnosis = ?, repair = ?, "
+                                 "labor = ?, parts = ?, advisor_notes = ?, technician_notes = ?, mileage = ?, ");
+    if (!keepCopy) {
+        sql += QStringLiteral("year = ?, make = ?, model = ?, vin = ?, customer_id = ?, customer_name = ?, customer_phone = ?, customer_email = ?, ");
+        args << *copy;
+    }
+    sql += QStringLiteral("updated_at = ? WHERE shop_id = ? AND id = ?");
+    args << nowIso() << who.shopId << id;
+    if (!db.run(sql, args) || !writeLines(db, who, id, in->lines))
+        return storageFault();
+    auto o = fetch(db, who, id);
+    if (!o || !audit(db, who, QStringLiteral("update"), QStringLiteral("work_order"), id, QStringLiteral("Edited work order #%1").arg(order->orderNumber)))
+        return storageFault();
+    return *o;
+}
+
+Done remove(Database &db, const Session &who, qint64 id)
+{
+    const auto order = ref(db, who, id);
+    if (!order.ok())
+        return order.fault();
+    if (!db.run(QStringLiteral("DELETE FROM work_orders WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+        || !audit(db, who, QStringLiteral("delete"), QStringLiteral("work_order"), id, QStringLiteral("Deleted work order #%1").arg(order->orderNumber)))
+        return storageFault();
+    return done();
+}
+
+Result<Ref> ref(Database &db, const Session &who, qint64 id)
+{
+    auto q = db.run(QStringLiteral("SELECT id, order_number, employee_id FROM work_orders WHERE shop_id = ? AND id = ?"), {who.shopId, id});
+    if (!q)
+        return storageFault();
+    if (!q->next())
+        return notFound(QStringLiteral("work order"));
+    return Ref{q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toLongLong()};
+}
+
+std::optional<Fault> checkEditRight(const Session &who, const Ref &order)
+{
+    if (who.canManage() || (order.employeeId != 0 && order.employeeId == who.employeeId))
+        return std::nullopt;
+    return Fault{403, QStringLiteral("You can only change work orders assigned to you.")};
+}
+
+} // namespace workorders

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "database.h"
+#include "fields.h"
+#include "session.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// Work orders with their part lines and the fields the server derives for them.
+namespace workorders {
+
+Result<QJsonArray> list(Database &db, const Session &who);
+// The work orders assigned to the caller.
+Result<QJsonArray> mine(Database &db, const Session &who);
+Result<QJsonObject> create(Database &db, const Session &who, Fields &body);
+// A technician may edit only work orders assigned to them and may not reassign them.
+Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body);
+Done remove(Database &db, const Session &who, qint64 id);
+
+// What other stores need to know of a work order before they touch what hangs on it.
+struct Ref {
+    qint64 id = 0;
+    QString orderNumber;
+    qint64 employeeId = 0; // 0 when unassigned
+};
+// 404 when the shop has no such work order.
+Result<Ref> ref(Database &db, const Session &who, qint64 id);
+// 403 unless the caller may edit the work order (technicians: only their own).
+std::optional<Fault> checkEditRight(const Session &who, const Ref &order);
+
+} // namespace workorders

@@ -1,0 +1,1007 @@
+// HTTP-level tests of tavrel-server: each run starts the real binary on a free loopback port over
+// a fresh database (SQLite file or a new PostgreSQL database) and talks to it as the client does.
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QJsonValue json;
+
+    QJsonObject obj() const { return json.toObject(); }
+    QJsonArray arr() const { return json.toArray(); }
+    QString error() const { return obj().value(QStringLiteral("error")).toString(); }
+    qint64 id() const { return obj().value(QStringLiteral("id")).toInteger(); }
+};
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+QJsonObject findById(const QJsonArray &list, qint64 id)
+{
+    for (const QJsonValue &v : list) {
+        if (v.toObject().value(QStringLiteral("id")).toInteger() == id)
+            return v.toObject();
+    }
+    return {};
+}
+
+QJsonObject findByKey(const QJsonArray &list, const QString &field, const QString &key)
+{
+    for (const QJsonValue &v : list) {
+        if (v.toObject().value(field).toString() == key)
+            return v.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void createShopNeedsLongPassword();
+    void health();
+    void login_data();
+    void login();
+    void loginThrottle();
+    void tokenRejected_data();
+    void tokenRejected();
+    void roleRefused_data();
+    void roleRefused();
+    void technicianEditsOwnWorkOrder();
+    void otherShopInvisible_data();
+    void otherShopInvisible();
+    void otherShopReferencesRefused();
+    void recordLifecycle_data();
+    void recordLifecycle();
+    void workOrderDerivedFields();
+    void workOrderKeepsCopiesWhenVehicleGoes();
+    void inspectionReplacedByKey();
+    void paymentsReplacedByKey();
+    void idempotentRetry();
+    void badInput_data();
+    void badInput();
+    void failedChangeLeavesNothing();
+    void refreshAnswers_data();
+    void refreshAnswers();
+    void shopWrites();
+    void auditLogRecordsChanges();
+    void employeeRules();
+    void sigtermExitsCleanly();
+
+private:
+    CliResult cli(const QStringList &args, const QByteArray &password, bool passwordOnStdin = false);
+    QStringList dbArgs() const;
+    Answer call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body = QJsonValue::Undefined,
+                const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    Answer callRaw(const QByteArray &method, const QString &path, const QString &token, const QByteArray &raw,
+                   const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    QString loginAs(const QString &email, const QString &password);
+    qint64 makeCustomer(const QString &first, const QString &last);
+    qint64 makeVehicle(qint64 customerId);
+    qint64 makeWorkOrder(qint64 vehicleId, const QJsonValue &employeeId);
+    QString substitute(QString path) const;
+
+    QTemporaryDir m_dir;
+    QString m_bin;
+    QString m_pgAdminUrl; // set for the PostgreSQL run
+    QString m_pgDatabase;
+    QString m_dbUrl;
+    QProcess m_server;
+    QUrl m_base;
+    QNetworkAccessManager m_nam;
+
+    QString m_adminA, m_writerA, m_techA, m_adminB;
+    qint64 m_techId = 0, m_writerId = 0, m_adminAId = 0;
+    qint64 m_customer = 0, m_vehicle = 0, m_order = 0, m_myOrder = 0;
+};
+
+// ---------------------------------------------------------------- fixture
+
+CliResult TestServer::cli(const QStringList &args, const QByteArray &password, bool passwordOnStdin)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TAVREL_ADMIN_PASSWORD"));
+    if (!passwordOnStdin)
+        env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), QString::fromUtf8(password));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(m_bin, args);
+    if (!p.waitForStarted(10000))
+        return {};
+    if (passwordOnStdin)
+        p.write(password + '\n');
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
+}
+
+QStringList TestServer::dbArgs() const
+{
+    QStringList a{QStringLiteral("--data-dir"), m_dir.path()};
+    if (!m_dbUrl.isEmpty())
+        a << QStringLiteral("--database") << m_dbUrl;
+    return a;
+}
+
+Answer TestServer::callRaw(const QByteArray &method, const QString &path, const QString &token, const QByteArray &raw,
+                           const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    QUrl url = m_base;
+    const int q = path.indexOf(QLatin1Char('?'));
+    url.setPath(q < 0 ? path : path.left(q));
+    if (q >= 0)
+        url.setQuery(path.mid(q + 1));
+    QNetworkRequest req(url);
+    req.setTransferTimeout(60000);
+    if (!raw.isNull())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!token.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    for (const auto &[k, v] : headers)
+        req.setRawHeader(k, v);
+    QNetworkReply *reply = m_nam.sendCustomRequest(req, method, raw);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(60000);
+    Answer a;
+    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    a.body = reply->readAll();
+    a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (!a.body.isEmpty() && a.contentType.startsWith("application/json")) {
+        // "null" and other bare values are valid answers too
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + a.body + "]");
+        a.json = doc.array().at(0);
+    }
+    reply->deleteLater();
+    return a;
+}
+
+Answer TestServer::call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body,
+                        const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    QByteArray raw;
+    if (body.isObject())
+        raw = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    else if (body.isArray())
+        raw = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    return callRaw(method, path, token, raw, headers);
+}
+
+QString TestServer::loginAs(const QString &email, const QString &password)
+{
+    const Answer a = call("POST", QStringLiteral("/employees/login"), QString(),
+                          QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+    return a.status == 200 ? a.obj().value(QStringLiteral("token")).toString() : QString();
+}
+
+qint64 TestServer::makeCustomer(const QString &first, const QString &last)
+{
+    return call("POST", QStringLiteral("/customers"), m_adminA,
+                QJsonObject{{"first_name", first}, {"last_name", last}, {"phone", "555-0100"}, {"email", "c@example.com"}})
+        .id();
+}
+
+qint64 TestServer::makeVehicle(qint64 customerId)
+{
+    return call("POST", QStringLiteral("/vehicles"), m_adminA,
+                QJsonObject{{"customer_id", customerId}, {"year", 2016}, {"make", "Nissan"}, {"model", "Altima"}, {"vin", "1N4AL3AP5GC123456"}})
+        .id();
+}
+
+qint64 TestServer::makeWorkOrder(qint64 vehicleId, const QJsonValue &employeeId)
+{
+    return call("POST", QStringLiteral("/work-orders"), m_writerA,
+                QJsonObject{{"vehicle_id", vehicleId}, {"employee_id", employeeId}, {"status", "open"}, {"labor", 100}})
+        .id();
+}
+
+QString TestServer::substitute(QString path) const
+{
+    path.replace(QLatin1String("{customer}"), QString::number(m_customer));
+    path.replace(QLatin1String("{vehicle}"), QString::number(m_vehicle));
+    path.replace(QLatin1String("{order}"), QString::number(m_order));
+    path.replace(QLatin1String("{mine}"), QString::number(m_myOrder));
+    path.replace(QLatin1String("{tech}"), QString::number(m_techId));
+    return path;
+}
+
+void TestServer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_bin = qEnvironmentVariable("TAVREL_SERVER_BIN", QStringLiteral(TAVREL_SERVER_BIN_DEFAULT));
+    QVERIFY2(QFile::exists(m_bin), qPrintable(m_bin));
+
+    if (qEnvironmentVariable("TAVREL_TEST_BACKEND") == QLatin1String("postgres")) {
+        m_pgAdminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
+        if (m_pgAdminUrl.isEmpty())
+            QSKIP("TAVREL_TEST_PG_URL is not set; run ./test to start a throw-away PostgreSQL");
+        const QUrl u(m_pgAdminUrl);
+        m_pgDatabase = QStringLiteral("tavrel_test_%1").arg(QRandomGenerator::global()->generate());
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgadmin"));
+            admin.setHostName(u.host());
+            admin.setPort(u.port(5432));
+            admin.setUserName(u.userName());
+            admin.setPassword(u.password());
+            admin.setDatabaseName(u.path().mid(1));
+            QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+            QSqlQuery q(admin);
+            // The name is made here from digits only; CREATE DATABASE takes no parameters.
+            QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase)), qPrintable(q.lastError().text()));
+        }
+        QUrl dbUrl = u;
+        dbUrl.setPath(QLatin1Char('/') + m_pgDatabase);
+        m_dbUrl = dbUrl.toString();
+    }
+
+    const CliResult a = cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
+                                + QStringList{"--name", "Alpha Garage", "--admin-name", "Ann Admin", "--admin-email", "ann@alpha.test"},
+                            "alpha-password");
+    QCOMPARE(a.exitCode, 0);
+    QCOMPARE(a.out.trimmed(), QByteArray("1")); // the first shop gets id 1, and only the id is printed
+    const CliResult b = cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
+                                + QStringList{"--name", "Bravo Motors", "--admin-name", "Bob Boss", "--admin-email", "bob@bravo.test"},
+                            "bravo-password", true);
+    QCOMPARE(b.exitCode, 0);
+    QCOMPARE(b.out.trimmed(), QByteArray("2"));
+
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(m_bin, QStringList{QStringLiteral("serve")} + dbArgs() + QStringList{"--listen", "127.0.0.1:0"});
+    QVERIFY(m_server.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
+    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
+    QVERIFY2(line.startsWith(QLatin1String("listening on http://127.0.0.1:")), qPrintable(line));
+    m_base = QUrl(line.mid(QStringLiteral("listening on ").size()));
+    QVERIFY(m_base.port() > 0);
+
+    m_adminA = loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password"));
+    m_adminB = loginAs(QStringLiteral("bob@bravo.test"), QStringLiteral("bravo-password"));
+    QVERIFY(!m_adminA.isEmpty() && !m_adminB.isEmpty());
+    m_adminAId = call("GET", "/employees", m_adminA).arr().at(0).toObject().value("id").toInteger();
+
+    const Answer writer = call("POST", "/employees", m_adminA,
+                               QJsonObject{{"first_name", "Wendy"}, {"last_name", "Writer"}, {"email", "wendy@alpha.test"},
+                                           {"role", "service_writer"}, {"password", "writer-password"}});
+    QCOMPARE(writer.status, 201);
+    m_writerId = writer.id();
+    const Answer tech = call("POST", "/employees", m_adminA,
+                             QJsonObject{{"first_name", "Ted"}, {"last_name", "Tech"}, {"email", "ted@alpha.test"},
+                                         {"role", "technician"}, {"password", "tech-password"}});
+    QCOMPARE(tech.status, 201);
+    m_techId = tech.id();
+    m_writerA = loginAs(QStringLiteral("wendy@alpha.test"), QStringLiteral("writer-password"));
+    m_techA = loginAs(QStringLiteral("ted@alpha.test"), QStringLiteral("tech-password"));
+    QVERIFY(!m_writerA.isEmpty() && !m_techA.isEmpty());
+
+    m_customer = makeCustomer(QStringLiteral("Maria"), QStringLiteral("Lopez"));
+    m_vehicle = makeVehicle(m_customer);
+    m_order = makeWorkOrder(m_vehicle, QJsonValue::Null);
+    m_myOrder = makeWorkOrder(m_vehicle, m_techId);
+    QVERIFY(m_customer > 0 && m_vehicle > 0 && m_order > 0 && m_myOrder > 0);
+}
+
+void TestServer::cleanupTestCase()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+    if (!m_pgDatabase.isEmpty()) {
+        {
+            QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
+            QSqlQuery q(admin);
+            q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgDatabase));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
+    }
+}
+
+// ---------------------------------------------------------------- command line, sign-in
+
+void TestServer::createShopNeedsLongPassword()
+{
+    const CliResult r = cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
+                                + QStringList{"--name", "Short", "--admin-name", "Sh Ort", "--admin-email", "s@short.test"},
+                            "seven77");
+    QVERIFY(r.exitCode != 0);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(call("POST", "/employees/login", {}, QJsonObject{{"email", "s@short.test"}, {"password", "seven77"}}).status, 401);
+}
+
+void TestServer::health()
+{
+    const Answer a = call("GET", "/health", QString());
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.obj(), (QJsonObject{{"ok", true}}));
+}
+
+void TestServer::login_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::newRow("right password") << QByteArray(R"({"email":"ann@alpha.test","password":"alpha-password"})") << 200;
+    QTest::newRow("e-mail in other case and spaces") << QByteArray(R"({"email":"  ANN@alpha.test ","password":"alpha-password"})") << 200;
+    QTest::newRow("wrong password") << QByteArray(R"({"email":"ann@alpha.test","password":"alpha-passwort"})") << 401;
+    QTest::newRow("unknown e-mail") << QByteArray(R"({"email":"nobody@alpha.test","password":"alpha-password"})") << 401;
+    QTest::newRow("other shop's password") << QByteArray(R"({"email":"ann@alpha.test","password":"bravo-password"})") << 401;
+    QTest::newRow("no password") << QByteArray(R"({"email":"ann@alpha.test"})") << 400;
+    QTest::newRow("password not text") << QByteArray(R"({"email":"ann@alpha.test","password":12345678})") << 400;
+    QTest::newRow("not JSON") << QByteArray("email=ann") << 400;
+}
+
+void TestServer::login()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    const Answer a = callRaw("POST", "/employees/login", QString(), body);
+    QCOMPARE(a.status, status);
+    if (status == 200) {
+        const QString token = a.obj().value("token").toString();
+        QCOMPARE(QByteArray::fromBase64(token.toLatin1(), QByteArray::Base64UrlEncoding).size(), 32);
+        const QJsonObject user = a.obj().value("user").toObject();
+        QCOMPARE(user.value("name").toString(), QStringLiteral("Ann Admin"));
+        QCOMPARE(user.value("role").toString(), QStringLiteral("admin"));
+        QVERIFY(user.value("id").toInteger() > 0);
+        QCOMPARE(call("GET", "/customers", token).status, 200);
+    } else {
+        QVERIFY(!a.error().isEmpty());
+    }
+}
+
+void TestServer::loginThrottle()
+{
+    QCOMPARE(call("POST", "/employees", m_adminA,
+                  QJsonObject{{"first_name", "Tia"}, {"last_name", "Throttle"}, {"email", "tia@alpha.test"}, {"role", "technician"},
+                              {"password", "tia-password"}})
+                 .status,
+             201);
+    const QJsonObject wrong{{"email", "tia@alpha.test"}, {"password", "not-her-password"}};
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(call("POST", "/employees/login", {}, wrong).status, 401);
+    const Answer blocked = call("POST", "/employees/login", {}, wrong);
+    QCOMPARE(blocked.status, 429);
+    QVERIFY(!blocked.error().isEmpty());
+    // Even the right password waits out the window, while other e-mails are unaffected.
+    QCOMPARE(call("POST", "/employees/login", {}, QJsonObject{{"email", "tia@alpha.test"}, {"password", "tia-password"}}).status, 429);
+    QVERIFY(!loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password")).isEmpty());
+}
+
+void TestServer::tokenRejected_data()
+{
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<bool>("removedEmployee");
+    QTest::newRow("no header") << QByteArray() << false;
+    QTest::newRow("not a bearer") << QByteArray("Basic YW5uOmFscGhh") << false;
+    QTest::newRow("unknown token") << QByteArray("Bearer 8fJ2l0c1ZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmY") << false;
+    QTest::newRow("empty token") << QByteArray("Bearer ") << false;
+    QTest::newRow("employee removed") << QByteArray() << true;
+}
+
+void TestServer::tokenRejected()
+{
+    QFETCH(QByteArray, authorization);
+    QFETCH(bool, removedEmployee);
+    if (removedEmployee) {
+        const Answer e = call("POST", "/employees", m_adminA,
+                              QJsonObject{{"first_name", "Gone"}, {"last_name", "Soon"}, {"email", "gone@alpha.test"}, {"role", "technician"},
+                                          {"password", "gone-password"}});
+        QCOMPARE(e.status, 201);
+        const QString token = loginAs(QStringLiteral("gone@alpha.test"), QStringLiteral("gone-password"));
+        QCOMPARE(call("GET", "/work-orders", token).status, 200);
+        QCOMPARE(call("DELETE", QStringLiteral("/employees/%1").arg(e.id()), m_adminA).status, 204);
+        authorization = "Bearer " + token.toUtf8();
+    }
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!authorization.isEmpty())
+        headers.append({"Authorization", authorization});
+    const Answer a = callRaw("GET", "/work-orders", QString(), QByteArray(), headers);
+    QCOMPARE(a.status, 401);
+    QVERIFY(!a.error().isEmpty());
+    QCOMPARE(callRaw("POST", "/customers", QString(), "{}", headers).status, 401);
+}
+
+// ---------------------------------------------------------------- roles and tenancy
+
+void TestServer::roleRefused_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray order = R"({"vehicle_id":null,"status":"open"})";
+    QTest::newRow("technician creates a work order") << "tech" << QByteArray("POST") << "/work-orders" << order;
+    QTest::newRow("technician deletes a work order") << "tech" << QByteArray("DELETE") << "/work-orders/{mine}" << QByteArray();
+    QTest::newRow("technician edits another's work order") << "tech" << QByteArray("PUT") << "/work-orders/{order}" << order;
+    QTest::newRow("technician reassigns own work order") << "tech" << QByteArray("PUT") << "/work-orders/{mine}" << order;
+    QTest::newRow("technician inspects another's work order") << "tech" << QByteArray("PUT") << "/work-orders/{order}/inspection"
+                                                              << QByteArray(R"({"status":"in_progress","results":[]})");
+    QTest::newRow("technician records payments") << "tech" << QByteArray("PUT") << "/work-orders/{mine}/payments"
+                                                 << QByteArray(R"({"payments":[]})");
+    QTest::newRow("technician deletes a customer") << "tech" << QByteArray("DELETE") << "/customers/{customer}" << QByteArray();
+    QTest::newRow("writer deletes a vehicle") << "writer" << QByteArray("DELETE") << "/vehicles/{vehicle}" << QByteArray();
+    QTest::newRow("writer adds an employee") << "writer" << QByteArray("POST") << "/employees"
+                                             << QByteArray(R"({"first_name":"X","last_name":"Y","email":"x@y.test","role":"admin","password":"12345678"})");
+    QTest::newRow("writer resets a password") << "writer" << QByteArray("POST") << "/employees/{tech}/reset-password"
+                                              << QByteArray(R"({"password":"12345678"})");
+    QTest::newRow("writer reads the audit log") << "writer" << QByteArray("GET") << "/audit-log?limit=500" << QByteArray();
+    QTest::newRow("writer reads inventory") << "writer" << QByteArray("GET") << "/inventory" << QByteArray();
+    QTest::newRow("writer adds a job") << "writer" << QByteArray("POST") << "/jobs" << QByteArray(R"({"name":"J"})");
+    QTest::newRow("writer sets the labor rate") << "writer" << QByteArray("PUT") << "/shop-settings" << QByteArray(R"({"labor_rate":1})");
+    QTest::newRow("writer edits the shop") << "writer" << QByteArray("PUT") << "/shop" << QByteArray(R"({"name":"Mine now"})");
+    QTest::newRow("technician adds a checklist item") << "tech" << QByteArray("POST") << "/inspection-items"
+                                                      << QByteArray(R"({"category":"A","name":"B"})");
+}
+
+void TestServer::roleRefused()
+{
+    QFETCH(QString, who);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    const QString token = who == QLatin1String("tech") ? m_techA : m_writerA;
+    const int before = call("GET", "/audit-log?limit=1000", m_adminA).arr().size();
+    const Answer a = callRaw(method, substitute(path), token, body);
+    QCOMPARE(a.status, 403);
+    QVERIFY(!a.error().isEmpty());
+    // A refusal must not read as an expired sign-in to the client.
+    QVERIFY(!a.error().contains(QLatin1String("token"), Qt::CaseInsensitive));
+    QCOMPARE(call("GET", "/audit-log?limit=1000", m_adminA).arr().size(), before);
+}
+
+void TestServer::technicianEditsOwnWorkOrder()
+{
+    const QJsonObject body{{"vehicle_id", m_vehicle}, {"employee_id", m_techId}, {"status", "in_progress"}, {"labor", 100},
+                           {"technician_notes", "Fluid is burnt."}};
+    const Answer a = call("PUT", QStringLiteral("/work-orders/%1").arg(m_myOrder), m_techA, body);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.obj().value("status").toString(), QStringLiteral("in_progress"));
+    QCOMPARE(a.obj().value("technician_notes").toString(), QStringLiteral("Fluid is burnt."));
+    QCOMPARE(a.obj().value("technician_name").toString(), QStringLiteral("Ted Tech"));
+
+    const Answer mine = call("GET", "/work-orders/mine", m_techA);
+    QCOMPARE(mine.status, 200);
+    QVERIFY(!findById(mine.arr(), m_myOrder).isEmpty());
+    QVERIFY(findById(mine.arr(), m_order).isEmpty());
+}
+
+void TestServer::otherShopInvisible_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("edit customer") << QByteArray("PUT") << "/customers/{customer}" << QByteArray(R"({"first_name":"Stolen"})");
+    QTest::newRow("delete customer") << QByteArray("DELETE") << "/customers/{customer}" << QByteArray();
+    QTest::newRow("edit vehicle") << QByteArray("PUT") << "/vehicles/{vehicle}" << QByteArray(R"({"make":"X"})");
+    QTest::newRow("edit work order") << QByteArray("PUT") << "/work-orders/{order}" << QByteArray(R"({"status":"open"})");
+    QTest::newRow("delete work order") << QByteArray("DELETE") << "/work-orders/{order}" << QByteArray();
+    QTest::newRow("read inspection") << QByteArray("GET") << "/work-orders/{order}/inspection" << QByteArray();
+    QTest::newRow("read payments") << QByteArray("GET") << "/work-orders/{order}/payments" << QByteArray();
+    QTest::newRow("replace payments") << QByteArray("PUT") << "/work-orders/{order}/payments" << QByteArray(R"({"payments":[]})");
+    QTest::newRow("edit employee") << QByteArray("PUT") << "/employees/{tech}"
+                                   << QByteArray(R"({"first_name":"T","last_name":"T","email":"t@t.test","role":"admin"})");
+    QTest::newRow("reset password") << QByteArray("POST") << "/employees/{tech}/reset-password" << QByteArray(R"({"password":"taken-over"})");
+}
+
+void TestServer::otherShopInvisible()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    const Answer a = callRaw(method, substitute(path), m_adminB, body);
+    QCOMPARE(a.status, 404);
+    QVERIFY(!a.error().isEmpty());
+    // Shop A's records are untouched and never listed for shop B.
+    QCOMPARE(findById(call("GET", "/customers", m_adminA).arr(), m_customer).value("first_name").toString(), QStringLiteral("Maria"));
+    QVERIFY(!findById(call("GET", "/work-orders", m_adminA).arr(), m_order).isEmpty());
+    QVERIFY(findById(call("GET", "/customers", m_adminB).arr(), m_customer).isEmpty());
+    QVERIFY(findById(call("GET", "/work-orders", m_adminB).arr(), m_order).isEmpty());
+    QVERIFY(findById(call("GET", "/employees", m_adminB).arr(), m_techId).isEmpty());
+}
+
+void TestServer::otherShopReferencesRefused()
+{
+    const Answer v = call("POST", "/vehicles", m_adminB, QJsonObject{{"customer_id", m_customer}, {"make", "Ford"}});
+    QCOMPARE(v.status, 400);
+    const Answer w = call("POST", "/work-orders", m_adminB, QJsonObject{{"vehicle_id", m_vehicle}, {"status", "open"}});
+    QCOMPARE(w.status, 400);
+    const Answer t = call("POST", "/work-orders", m_adminB, QJsonObject{{"employee_id", m_techId}, {"status", "open"}});
+    QCOMPARE(t.status, 400);
+    QCOMPARE(call("GET", "/vehicles", m_adminB).arr().size(), 0);
+    QCOMPARE(call("GET", "/work-orders", m_adminB).arr().size(), 0);
+}
+
+// ---------------------------------------------------------------- records
+
+void TestServer::recordLifecycle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("created");
+    QTest::addColumn<QJsonObject>("changed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QJsonValue>("afterCreate");
+    QTest::addColumn<QJsonValue>("afterChange");
+    QTest::newRow("customer") << "/customers" << QJsonObject{{"first_name", "Ada"}, {"last_name", "Byron"}}
+                              << QJsonObject{{"first_name", "Ada"}, {"last_name", "Lovelace"}, {"phone", "555"}} << "last_name"
+                              << QJsonValue("Byron") << QJsonValue("Lovelace");
+    QTest::newRow("vehicle") << "/vehicles" << QJsonObject{{"year", 2001}, {"make", "Saab"}, {"model", "9-3"}, {"mileage", 190000.5}}
+                             << QJsonObject{{"year", 2001}, {"make", "Saab"}, {"model", "9-5"}, {"trim", "Aero"}} << "model"
+                             << QJsonValue("9-3") << QJsonValue("9-5");
+    QTest::newRow("inventory part") << "/inventory"
+                                    << QJsonObject{{"part_number", "F-1"}, {"description", "Filter"}, {"quantity_on_hand", 3}, {"unit_cost", 4.25}}
+                                    << QJsonObject{{"description", "Filter"}, {"quantity_on_hand", 2.5}, {"reorder_threshold", 1}, {"unit_cost", 4.25}}
+                                    << "quantity_on_hand" << QJsonValue(3) << QJsonValue(2.5);
+    QTest::newRow("job") << "/jobs" << QJsonObject{{"name", "Flush"}, {"labor_hours", 1.5}, {"parts", QJsonArray{QJsonObject{{"description", "Fluid"}}}}}
+                         << QJsonObject{{"name", "Full flush"}, {"labor_hours", 2}} << "name" << QJsonValue("Flush") << QJsonValue("Full flush");
+    QTest::newRow("checklist item") << "/inspection-items" << QJsonObject{{"category", "Tires"}, {"name", "Tread"}, {"measure_label", "32nds"}}
+                                    << QJsonObject{{"category", "Tires"}, {"name", "Tread"}, {"active", false}} << "active" << QJsonValue(true)
+                                    << QJsonValue(false);
+    QTest::newRow("employee") << "/employees"
+                              << QJsonObject{{"first_name", "Mary"}, {"last_name", "Ann Smith"}, {"email", "mary@alpha.test"}, {"role", "technician"},
+                                             {"password", "mary-password"}}
+                              << QJsonObject{{"first_name", "Mary"}, {"last_name", "Jones"}, {"email", "mary@alpha.test"}, {"role", "service_writer"}}
+                              << "name" << QJsonValue("Mary Ann Smith") << QJsonValue("Mary Jones");
+}
+
+void TestServer::recordLifecycle()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, created);
+    QFETCH(QJsonObject, changed);
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, afterCreate);
+    QFETCH(QJsonValue, afterChange);
+
+    const Answer c = call("POST", path, m_adminA, created);
+    QCOMPARE(c.status, 201);
+    const qint64 id = c.id();
+    QVERIFY(id > 0);
+    QCOMPARE(c.obj().value(field), afterCreate);
+    QCOMPARE(findById(call("GET", path, m_adminA).arr(), id).value(field), afterCreate);
+
+    const QString item = QStringLiteral("%1/%2").arg(path).arg(id);
+    const Answer u = call("PUT", item, m_adminA, changed);
+    QCOMPARE(u.status, 200);
+    QCOMPARE(u.obj().value(field), afterChange);
+    QCOMPARE(findById(call("GET", path, m_adminA).arr(), id).value(field), afterChange);
+
+    QCOMPARE(call("DELETE", item, m_adminA).status, 204);
+    QVERIFY(findById(call("GET", path, m_adminA).arr(), id).isEmpty());
+    QCOMPARE(call("DELETE", item, m_adminA).status, 404); // already gone
+    QCOMPARE(call("PUT", item, m_adminA, changed).status, 404);
+}
+
+void TestServer::workOrderDerivedFields()
+{
+    const qint64 customer = makeCustomer(QStringLiteral("Derek"), QStringLiteral("Rived"));
+    const qint64 vehicle = makeVehicle(customer);
+    const QJsonArray lines{QJsonObject{{"description", "Filter"}, {"quantity", 2}, {"unit_cost", 5.5}, {"line_type", "part"}},
+                           QJsonObject{{"description", "Labor line"}, {"quantity", 1.5}, {"unit_cost", 120}, {"line_type", "labor"}},
+                           QJsonObject{{"description", "Fluid"}, {"quantity", 3}, {"unit_cost", 10}, {"line_type", "part"}}};
+    const QJsonObject body{{"vehicle_id", vehicle}, {"employee_id", m_techId}, {"status", "open"}, {"complaint", "Noise"},
+                           {"labor", 180}, {"mileage", 84210}, {"parts_lines", lines}};
+    const Answer first = call("POST", "/work-orders", m_writerA, body);
+    QCOMPARE(first.status, 201);
+    const Answer second = call("POST", "/work-orders", m_writerA, body);
+    QCOMPARE(second.status, 201);
+    const QJsonObject o = first.obj();
+    QCOMPARE(second.obj().value("order_number").toString().toLongLong(), o.value("order_number").toString().toLongLong() + 1);
+
+    QCOMPARE(o.value("parts").toDouble(), 41.0);
+    QCOMPARE(o.value("total").toDouble(), 221.0);
+    QCOMPARE(o.value("amount_paid").toDouble(), 0.0);
+    QCOMPARE(o.value("year").toInteger(), 2016);
+    QCOMPARE(o.value("make").toString(), QStringLiteral("Nissan"));
+    QCOMPARE(o.value("model").toString(), QStringLiteral("Altima"));
+    QCOMPARE(o.value("vin").toString(), QStringLiteral("1N4AL3AP5GC123456"));
+    QCOMPARE(o.value("customer_id").toInteger(), customer);
+    QCOMPARE(o.value("customer_name").toString(), QStringLiteral("Derek Rived"));
+    QCOMPARE(o.value("customer_phone").toString(), QStringLiteral("555-0100"));
+    QCOMPARE(o.value("customer_email").toString(), QStringLiteral("c@example.com"));
+    QCOMPARE(o.value("technician_name").toString(), QStringLiteral("Ted Tech"));
+    QCOMPARE(o.value("mileage").toDouble(), 84210.0);
+    for (const char *t : {"created_at", "updated_at"}) {
+        const QDateTime when = QDateTime::fromString(o.value(QLatin1String(t)).toString(), Qt::ISODateWithMs);
+        QVERIFY(when.isValid());
+        QCOMPARE(when.timeSpec(), Qt::UTC);
+    }
+    const QJsonArray stored = o.value("parts_lines").toArray();
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(stored.at(1).toObject().value("line_type").toString(), QStringLiteral("labor"));
+    QCOMPARE(stored.at(2).toObject().value("description").toString(), QStringLiteral("Fluid"));
+
+    // The list answers the same full record, and the technician finds it among theirs.
+    QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), first.id()).value("parts_lines").toArray().size(), 3);
+    QVERIFY(!findById(call("GET", "/work-orders/mine", m_techA).arr(), first.id()).isEmpty());
+    QVERIFY(findById(call("GET", "/work-orders/mine", m_writerA).arr(), first.id()).isEmpty());
+
+    // Copied customer fields follow the customer; an update keeps the number and recomputes parts.
+    QCOMPARE(call("PUT", QStringLiteral("/customers/%1").arg(customer), m_adminA,
+                  QJsonObject{{"first_name", "Derek"}, {"last_name", "Rived"}, {"phone", "555-0199"}})
+                 .status,
+             200);
+    QJsonObject changed = body;
+    changed.insert("parts_lines", QJsonArray{lines.at(0)});
+    const Answer u = call("PUT", QStringLiteral("/work-orders/%1").arg(first.id()), m_writerA, changed);
+    QCOMPARE(u.status, 200);
+    QCOMPARE(u.obj().value("order_number"), o.value("order_number"));
+    QCOMPARE(u.obj().value("parts").toDouble(), 11.0);
+    QCOMPARE(u.obj().value("total").toDouble(), 191.0);
+    QCOMPARE(u.obj().value("customer_phone").toString(), QStringLiteral("555-0199"));
+    QCOMPARE(u.obj().value("created_at"), o.value("created_at"));
+
+    // Each shop numbers its own work orders.
+    const Answer b1 = call("POST", "/work-orders", m_adminB, QJsonObject{{"status", "open"}});
+    const Answer b2 = call("POST", "/work-orders", m_adminB, QJsonObject{{"status", "open"}});
+    QCOMPARE(b1.status, 201);
+    QCOMPARE(b1.obj().value("order_number").toString(), QStringLiteral("1001"));
+    QCOMPARE(b2.obj().value("order_number").toString(), QStringLiteral("1002"));
+}
+
+void TestServer::workOrderKeepsCopiesWhenVehicleGoes()
+{
+    const qint64 customer = makeCustomer(QStringLiteral("Vera"), QStringLiteral("Gone"));
+    const qint64 vehicle = makeVehicle(customer);
+    const qint64 order = makeWorkOrder(vehicle, QJsonValue::Null);
+    QCOMPARE(call("DELETE", QStringLiteral("/vehicles/%1").arg(vehicle), m_adminA).status, 204);
+    QCOMPARE(call("DELETE", QStringLiteral("/customers/%1").arg(customer), m_adminA).status, 204);
+    const QJsonObject o = findById(call("GET", "/work-orders", m_adminA).arr(), order);
+    QVERIFY(!o.isEmpty());
+    QVERIFY(o.value("vehicle_id").isNull());
+    QCOMPARE(o.value("make").toString(), QStringLiteral("Nissan"));
+    QCOMPARE(o.value("year").toInteger(), 2016);
+    QCOMPARE(o.value("customer_name").toString(), QStringLiteral("Vera Gone"));
+}
+
+void TestServer::inspectionReplacedByKey()
+{
+    const qint64 order = makeWorkOrder(m_vehicle, m_techId);
+    const QString path = QStringLiteral("/work-orders/%1/inspection").arg(order);
+    const Answer none = call("GET", path, m_techA);
+    QCOMPARE(none.status, 200);
+    QVERIFY(none.json.isNull());
+
+    auto result = [](const char *key, const char *decision, double sort) {
+        return QJsonObject{{"result_key", key}, {"item_id", QJsonValue::Null}, {"category", "Brakes"}, {"name", QString::fromLatin1(key)},
+                           {"condition", "red"}, {"recommendation", "Replace"}, {"estimate", 120}, {"decision", decision}, {"sort_order", sort}};
+    };
+    const Answer first = call("PUT", path, m_writerA,
+                              QJsonObject{{"technician_id", m_techId}, {"status", "in_progress"},
+                                          {"results", QJsonArray{result("r1", "approved", 0), result("r2", "pending", 1)}}});
+    QCOMPARE(first.status, 200);
+    const QJsonObject i1 = call("GET", path, m_techA).obj();
+    QCOMPARE(i1.value("technician_name").toString(), QStringLiteral("Ted Tech"));
+    QVERIFY(!i1.value("started_at").toString().isEmpty());
+    QVERIFY(i1.value("completed_at").isNull());
+    const QJsonArray r1 = i1.value("results").toArray();
+    QCOMPARE(r1.size(), 2);
+    const QJsonObject a1 = findByKey(r1, "result_key", "r1");
+    QCOMPARE(a1.value("decided_by_name").toString(), QStringLiteral("Wendy Writer"));
+    QVERIFY(!a1.value("decided_at").toString().isEmpty());
+    QVERIFY(findByKey(r1, "result_key", "r2").value("decided_by_name").isNull());
+
+    // Replaced whole: r1 keeps its id and decision record, r2 goes, r3 is new.
+    QJsonObject r1changed = result("r1", "approved", 0);
+    r1changed.insert("notes", "Pads at 2 mm");
+    const Answer second = call("PUT", path, m_adminA,
+                               QJsonObject{{"technician_id", m_techId}, {"status", "completed"},
+                                           {"results", QJsonArray{r1changed, result("r3", "declined", 2)}}});
+    QCOMPARE(second.status, 200);
+    const QJsonObject i2 = call("GET", path, m_writerA).obj();
+    const QJsonArray r2 = i2.value("results").toArray();
+    QCOMPARE(r2.size(), 2);
+    const QJsonObject b1 = findByKey(r2, "result_key", "r1");
+    QCOMPARE(b1.value("id"), a1.value("id"));
+    QCOMPARE(b1.value("notes").toString(), QStringLiteral("Pads at 2 mm"));
+    QCOMPARE(b1.value("decided_at"), a1.value("decided_at"));
+    QCOMPARE(b1.value("decided_by_name").toString(), QStringLiteral("Wendy Writer"));
+    QVERIFY(findByKey(r2, "result_key", "r2").isEmpty());
+    QCOMPARE(findByKey(r2, "result_key", "r3").value("decided_by_name").toString(), QStringLiteral("Ann Admin"));
+    QCOMPARE(i2.value("started_at"), i1.value("started_at"));
+    QVERIFY(!i2.value("completed_at").toString().isEmpty());
+
+    // A technician fills in the sheet but cannot decide: stored decisions stay, new results wait.
+    const Answer tech = call("PUT", path, m_techA,
+                             QJsonObject{{"technician_id", m_techId}, {"status", "completed"},
+                                         {"results", QJsonArray{result("r1", "declined", 0), result("r3", "approved", 1), result("r4", "approved", 2)}}});
+    QCOMPARE(tech.status, 200);
+    const QJsonArray r3 = call("GET", path, m_techA).obj().value("results").toArray();
+    QCOMPARE(findByKey(r3, "result_key", "r1").value("decision").toString(), QStringLiteral("approved"));
+    QCOMPARE(findByKey(r3, "result_key", "r3").value("decision").toString(), QStringLiteral("declined"));
+    QCOMPARE(findByKey(r3, "result_key", "r4").value("decision").toString(), QStringLiteral("pending"));
+    QCOMPARE(findByKey(r3, "result_key", "r1").value("id"), a1.value("id"));
+}
+
+void TestServer::paymentsReplacedByKey()
+{
+    const qint64 order = makeWorkOrder(m_vehicle, QJsonValue::Null);
+    const QString path = QStringLiteral("/work-orders/%1/payments").arg(order);
+    QCOMPARE(call("GET", path, m_writerA).arr().size(), 0);
+    auto payment = [](const char *key, double amount, const char *method) {
+        return QJsonObject{{"payment_key", key}, {"amount", amount}, {"method", method}, {"reference", QJsonValue::Null},
+                           {"notes", QJsonValue::Null}, {"paid_at", "2024-05-01T15:00:00.000Z"}};
+    };
+    QCOMPARE(call("PUT", path, m_writerA, QJsonObject{{"payments", QJsonArray{payment("p1", 100, "cash"), payment("p2", 50, "card")}}}).status,
+             200);
+    const QJsonArray first = call("GET", path, m_techA).arr();
+    QCOMPARE(first.size(), 2);
+    QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), order).value("amount_paid").toDouble(), 150.0);
+
+    QCOMPARE(call("PUT", path, m_adminA, QJsonObject{{"payments", QJsonArray{payment("p2", 75, "check"), payment("p3", 10, "cash_app")}}}).status,
+             200);
+    const QJsonArray second = call("GET", path, m_writerA).arr();
+    QCOMPARE(second.size(), 2);
+    QCOMPARE(second.at(0).toObject().value("payment_key").toString(), QStringLiteral("p2"));
+    QCOMPARE(findByKey(second, "payment_key", "p2").value("id"), findByKey(first, "payment_key", "p2").value("id"));
+    QCOMPARE(findByKey(second, "payment_key", "p2").value("method").toString(), QStringLiteral("check"));
+    QVERIFY(findByKey(second, "payment_key", "p1").isEmpty());
+    QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), order).value("amount_paid").toDouble(), 85.0);
+
+    // A refused list changes nothing.
+    QCOMPARE(call("PUT", path, m_adminA, QJsonObject{{"payments", QJsonArray{payment("p9", 1, "cash"), payment("p9", 2, "cash")}}}).status, 400);
+    QCOMPARE(call("GET", path, m_writerA).arr(), second);
+    QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), order).value("amount_paid").toDouble(), 85.0);
+}
+
+void TestServer::idempotentRetry()
+{
+    const QList<QPair<QByteArray, QByteArray>> key{{"Idempotency-Key", "lq3x9k-abc123"}};
+    const QJsonObject body{{"first_name", "Ida"}, {"last_name", "Empotent"}};
+    const int before = call("GET", "/customers", m_adminA).arr().size();
+    const Answer first = call("POST", "/customers", m_adminA, body, key);
+    QCOMPARE(first.status, 201);
+    const Answer again = call("POST", "/customers", m_adminA, body, key);
+    QCOMPARE(again.status, 201);
+    QCOMPARE(again.id(), first.id());
+    // Signing in again gives a new token, but the same person's retry is still recognised.
+    const QString fresh = loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password"));
+    QCOMPARE(call("POST", "/customers", fresh, body, key).id(), first.id());
+    QCOMPARE(call("GET", "/customers", m_adminA).arr().size(), before + 1);
+
+    int creates = 0;
+    for (const QJsonValue &v : call("GET", "/audit-log?limit=1000", m_adminA).arr()) {
+        const QJsonObject e = v.toObject();
+        creates += e.value("entity_type").toString() == QLatin1String("customer") && e.value("entity_id").toInteger() == first.id()
+            && e.value("action").toString() == QLatin1String("create");
+    }
+    QCOMPARE(creates, 1);
+
+    // The same key for another request is refused; another employee's key space is their own.
+    const Answer misuse = call("PUT", QStringLiteral("/customers/%1").arg(first.id()), m_adminA, body, key);
+    QCOMPARE(misuse.status, 422);
+    QVERIFY(!misuse.error().isEmpty());
+    const Answer other = call("POST", "/customers", m_writerA, body, key);
+    QCOMPARE(other.status, 201);
+    QVERIFY(other.id() != first.id());
+
+    // A refused change is not remembered: the corrected retry under the same key takes effect.
+    const QList<QPair<QByteArray, QByteArray>> key2{{"Idempotency-Key", "lq3x9k-def456"}};
+    QCOMPARE(call("POST", "/customers", m_adminA, QJsonObject{{"first_name", 7}}, key2).status, 400);
+    const Answer fixed = call("POST", "/customers", m_adminA, body, key2);
+    QCOMPARE(fixed.status, 201);
+    QVERIFY(fixed.id() != first.id());
+    // A replayed delete answers as the first time, not 404.
+    const QList<QPair<QByteArray, QByteArray>> key3{{"Idempotency-Key", "lq3x9k-del"}};
+    QCOMPARE(call("DELETE", QStringLiteral("/customers/%1").arg(fixed.id()), m_adminA, QJsonValue::Undefined, key3).status, 204);
+    QCOMPARE(call("DELETE", QStringLiteral("/customers/%1").arg(fixed.id()), m_adminA, QJsonValue::Undefined, key3).status, 204);
+}
+
+// ---------------------------------------------------------------- bad input
+
+void TestServer::badInput_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::newRow("malformed JSON") << QByteArray("POST") << "/customers" << QByteArray(R"({"first_name": "A",)") << 400;
+    QTest::newRow("list instead of object") << QByteArray("POST") << "/customers" << QByteArray(R"([{"first_name":"A"}])") << 400;
+    QTest::newRow("bare text") << QByteArray("PUT") << "/customers/{customer}" << QByteArray(R"("hello")") << 400;
+    QTest::newRow("name is a number") << QByteArray("POST") << "/customers" << QByteArray(R"({"first_name":5})") << 400;
+    QTest::newRow("name is an object") << QByteArray("POST") << "/customers" << QByteArray(R"({"first_name":{"x":1}})") << 400;
+    QTest::newRow("year is text") << QByteArray("POST") << "/vehicles" << QByteArray(R"({"year":"2015"})") << 400;
+    QTest::newRow("year has a fraction") << QByteArray("POST") << "/vehicles" << QByteArray(R"({"year":2015.5})") << 400;
+    QTest::newRow("labor is text") << QByteArray("POST") << "/work-orders" << QByteArray(R"({"labor":"lots"})") << 400;
+    QTest::newRow("unknown status") << QByteArray("POST") << "/work-orders" << QByteArray(R"({"status":"parked"})") << 400;
+    QTest::newRow("lines not a list") << QByteArray("POST") << "/work-orders" << QByteArray(R"({"parts_lines":"oil"})") << 400;
+    QTest::newRow("line not an object") << QByteArray("POST") << "/work-orders" << QByteArray(R"({"parts_lines":[3]})") << 400;
+    QTest::newRow("result without key") << QByteArray("PUT") << "/work-orders/{order}/inspection"
+                                        << QByteArray(R"({"results":[{"name":"x"}]})") << 400;
+    QTest::newRow("unknown condition") << QByteArray("PUT") << "/work-orders/{order}/inspection"
+                                       << QByteArray(R"({"results":[{"result_key":"k","condition":"purple"}]})") << 400;
+    QTest::newRow("unknown payment method") << QByteArray("PUT") << "/work-orders/{order}/payments"
+                                            << QByteArray(R"({"payments":[{"payment_key":"k","amount":1,"method":"gold"}]})") << 400;
+    QTest::newRow("unknown role") << QByteArray("POST") << "/employees"
+                                  << QByteArray(R"({"first_name":"A","last_name":"B","email":"a@b.test","role":"owner","password":"12345678"})")
+                                  << 400;
+    QTest::newRow("unknown path") << QByteArray("GET") << "/nothing-here" << QByteArray() << 404;
+    QTest::newRow("id not a number") << QByteArray("PUT") << "/customers/abc" << QByteArray("{}") << 404;
+    QTest::newRow("id zero") << QByteArray("DELETE") << "/customers/0" << QByteArray() << 404;
+    QTest::newRow("method not allowed") << QByteArray("PATCH") << "/customers/{customer}" << QByteArray("{}") << 405;
+    QTest::newRow("oversized body") << QByteArray("POST") << "/customers" << QByteArray("huge") << 413;
+}
+
+void TestServer::badInput()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    if (body == "huge") // 33 MiB: over the 32 MiB limit that still lets a 20 MiB file through as Base64
+        body = R"({"first_name":")" + QByteArray(33 * 1024 * 1024, 'a') + R"("})";
+    const int before = call("GET", "/audit-log?limit=1000", m_adminA).arr().size();
+    const Answer a = callRaw(method, substitute(path), m_adminA, body);
+    QCOMPARE(a.status, status);
+    QVERIFY2(!a.error().isEmpty(), a.body.left(200).constData());
+    QCOMPARE(call("GET", "/audit-log?limit=1000", m_adminA).arr().size(), before);
+}
+
+void TestServer::failedChangeLeavesNothing()
+{
+    const int orders = call("GET", "/work-orders", m_adminA).arr().size();
+    const QString next = QString::number(call("POST", "/work-orders", m_writerA, QJsonObject{{"status", "open"}}).obj().value("order_number").toString().toLongLong() + 1);
+    // Valid fields, one bad line at the end: neither the work order nor a number is used up.
+    const QJsonObject body{{"vehicle_id", m_vehicle}, {"status", "open"},
+                           {"parts_lines", QJsonArray{QJsonObject{{"description", "ok"}, {"quantity", 1}, {"unit_cost", 2}},
+                                                      QJsonObject{{"description", "bad"}, {"quantity", "two"}}}}};
+    QCOMPARE(call("POST", "/work-orders", m_writerA, body).status, 400);
+    QCOMPARE(call("GET", "/work-orders", m_adminA).arr().size(), orders + 1);
+    QCOMPARE(call("POST", "/work-orders", m_writerA, QJsonObject{{"status", "open"}}).obj().value("order_number").toString(), next);
+}
+
+// ---------------------------------------------------------------- refresh, shop, audit, employees
+
+void TestServer::refreshAnswers_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("isList");
+    for (const char *who : {"tech", "admin"}) {
+        for (const char *p : {"/work-orders", "/customers", "/vehicles", "/employees", "/work-orders/mine", "/transmissions", "/inspection-items",
+                              "/jobs", "/libraries"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(who, p))) << who << p << true;
+        for (const char *p : {"/shop", "/shop-settings"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(who, p))) << who << p << false;
+    }
+    QTest::newRow("admin /inventory") << "admin" << "/inventory" << true;
+    QTest::newRow("admin /audit-log") << "admin" << "/audit-log?limit=500" << true;
+}
+
+void TestServer::refreshAnswers()
+{
+    QFETCH(QString, who);
+    QFETCH(QString, path);
+    QFETCH(bool, isList);
+    const Answer a = call("GET", path, who == QLatin1String("tech") ? m_techA : m_adminA);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json.isArray(), isList);
+    QCOMPARE(a.json.isObject(), !isList);
+}
+
+void TestServer::shopWrites()
+{
+    const Answer s = call("PUT", "/shop", m_adminA,
+                          QJsonObject{{"name", "Alpha Garage"}, {"address", "1 Main St"}, {"city_state_zip", "Springfield, IL"}, {"phone", "555"},
+                                      {"email", QJsonValue::Null}, {"website", QJsonValue::Null}, {"tagline", "Fast"}});
+    QCOMPARE(s.status, 200);
+    QCOMPARE(s.obj().value("tagline").toString(), QStringLiteral("Fast"));
+    QCOMPARE(s.obj().value("id").toInteger(), 1);
+    QCOMPARE(call("PUT", "/shop", m_adminA, QJsonObject{{"name", "  "}}).status, 400);
+
+    const QJsonArray terms{QJsonObject{{"heading", "1. Authorization."}, {"body", "You allow us to work."}}};
+    QCOMPARE(call("PUT", "/shop/terms", m_adminA, QJsonObject{{"terms", terms}}).status, 200);
+    QVERIFY(!call("GET", "/shop", m_techA).obj().value("setup_completed").toBool());
+    QCOMPARE(call("PUT", "/shop/setup-complete", m_adminA, QJsonObject()).status, 204);
+    const QJsonObject shop = call("GET", "/shop", m_techA).obj();
+    QCOMPARE(shop.value("terms").toArray(), terms);
+    QVERIFY(shop.value("setup_completed").toBool());
+    QCOMPARE(shop.value("name").toString(), QStringLiteral("Alpha Garage"));
+
+    const Answer rate = call("PUT", "/shop-settings", m_adminA, QJsonObject{{"labor_rate", 125.5}});
+    QCOMPARE(rate.status, 200);
+    QCOMPARE(rate.obj().value("labor_rate").toDouble(), 125.5);
+    QCOMPARE(call("GET", "/shop-settings", m_techA).obj().value("labor_rate").toDouble(), 125.5);
+    QCOMPARE(call("GET", "/shop-settings", m_adminB).obj().value("labor_rate").toDouble(), 0.0);
+
+    QCOMPARE(call("GET", "/shop/logo", m_techA).status, 404);
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+    QCOMPARE(call("PUT", "/shop/logo", m_adminA, QJsonObject{{"data", QString::fromLatin1(png.toBase64())}, {"mime", "image/png"}}).status, 204);
+    const Answer logo = call("GET", "/shop/logo", m_techA);
+    QCOMPARE(logo.status, 200);
+    QCOMPARE(logo.contentType, QByteArray("image/png"));
+    QCOMPARE(logo.body, png);
+    QVERIFY(call("GET", "/shop", m_techA).obj().value("has_logo").toBool());
+}
+
+void TestServer::auditLogRecordsChanges()
+{
+    const qint64 customer = makeCustomer(QStringLiteral("Otto"), QStringLiteral("Audit"));
+    QCOMPARE(call("PUT", QStringLiteral("/customers/%1").arg(customer), m_writerA, QJsonObject{{"first_name", "Otto"}, {"last_name", "Audited"}})
+                 .status,
+             200);
+    const Answer a = call("GET", "/audit-log?limit=2", m_adminA);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.arr().size(), 2);
+    const QJsonObject newest = a.arr().at(0).toObject();
+    QVERIFY(newest.value("id").toInteger() > a.arr().at(1).toObject().value("id").toInteger());
+    QCOMPARE(newest.value("actor_name").toString(), QStringLiteral("Wendy Writer"));
+    QCOMPARE(newest.value("action").toString(), QStringLiteral("update"));
+    QCOMPARE(newest.value("entity_type").toString(), QStringLiteral("customer"));
+    QCOMPARE(newest.value("entity_id").toInteger(), customer);
+    QVERIFY(newest.value("summary").toString().contains(QLatin1String("Otto Audited")));
+    QVERIFY(QDateTime::fromString(newest.value("created_at").toString(), Qt::ISODateWithMs).isValid());
+    QCOMPARE(a.arr().at(1).toObject().value("action").toString(), QStringLiteral("create"));
+    QCOMPARE(call("GET", "/audit-log?limit=abc", m_adminA).status, 400);
+    // Shop B's log holds only its own changes.
+    for (const QJsonValue &v : call("GET", "/audit-log?limit=1000", m_adminB).arr())
+        QVERIFY(v.toObject().value("actor_name").toString() != QLatin1String("Wendy Writer"));
+}
+
+void TestServer::employeeRules()
+{
+    const QJsonObject dup{{"first_name", "Ann"}, {"last_name", "Other"}, {"email", "ANN@alpha.test"}, {"role", "technician"}, {"password", "12345678"}};
+    QCOMPARE(call("POST", "/employees", m_adminA, dup).status, 409);
+    // The same e-mail in another shop is fine.
+    QJsonObject elsewhere = dup;
+    elsewhere.insert("email", "wendy@alpha.test");
+    QCOMPARE(call("POST", "/employees", m_adminB, elsewhere).status, 201);
+    QJsonObject shortPw = dup;
+    shortPw.insert("email", "new@alpha.test");
+    shortPw.insert("password", "1234567");
+    QCOMPARE(call("POST", "/employees", m_adminA, shortPw).status, 400);
+
+    QCOMPARE(call("POST", QStringLiteral("/employees/%1/reset-password").arg(m_writerId), m_adminA, QJsonObject{{"password", "short"}}).status, 400);
+    QCOMPARE(call("POST", QStringLiteral("/employees/%1/reset-password").arg(m_writerId), m_adminA, QJsonObject{{"password", "new-writer-pw"}}).status,
+             204);
+    QCOMPARE(call("GET", "/customers", m_writerA).status, 401); // signed out by the reset
+    QVERIFY(loginAs(QStringLiteral("wendy@alpha.test"), QStringLiteral("writer-password")).isEmpty());
+    m_writerA = loginAs(QStringLiteral("wendy@alpha.test"), QStringLiteral("new-writer-pw"));
+    QVERIFY(!m_writerA.isEmpty());
+
+    QCOMPARE(call("DELETE", QStringLiteral("/employees/%1").arg(m_adminAId), m_adminA).status, 400); // not oneself
+    QCOMPARE(call("PUT", QStringLiteral("/employees/%1").arg(m_adminAId), m_adminA,
+                  QJsonObject{{"first_name", "Ann"}, {"last_name", "Admin"}, {"email", "ann@alpha.test"}, {"role", "technician"}})
+                 .status,
+             400); // the last administrator stays one
+}
+
+void TestServer::sigtermExitsCleanly()
+{
+    QCOMPARE(m_server.state(), QProcess::Running);
+    m_server.terminate();
+    QVERIFY(m_server.waitForFinished(15000));
+    QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_server.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
