@@ -1,0 +1,168 @@
+#include "core/apiclient.h"
+#include "core/jsontext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace {
+
+const QString kNoResponse = QStringLiteral("Can't reach the server. Check your internet connection.");
+const QString kNotResponding = QStringLiteral("The server is not responding right now.");
+const QString kWrongLogin = QStringLiteral("Wrong email or password.");
+const QString kUnreadable = QStringLiteral("The server sent an answer this app can't read.");
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+} // namespace
+
+ApiError errorForResponse(int status, const QByteArray& body)
+{
+    if (status == 0)
+        return {ApiError::Kind::Offline, kNoResponse, 0};
+
+    QString message = QStringLiteral("Server error (%1)").arg(status);
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isObject()) {
+        const QJsonObject object = doc.object();
+        if (object.value(QLatin1String("error")).isString())
+            message = object.value(QLatin1String("error")).toString();
+        else if (object.value(QLatin1String("message")).isString())
+            message = object.value(QLatin1String("message")).toString();
+    }
+
+    if (status == 401)
+        return {ApiError::Kind::Unauthorized, message, status};
+    if (status == 403 && message.contains(QLatin1String("token"), Qt::CaseInsensitive))
+        return {ApiError::Kind::Unauthorized, message, status};
+    if (status == 502 || status == 503 || status == 504)
+        return {ApiError::Kind::Offline, kNotResponding, status};
+    return {ApiError::Kind::Server, message, status};
+}
+
+ApiClient::ApiClient(std::function<ApiEndpoint()> endpoint, QNetworkAccessManager* network,
+                     QObject* parent)
+    : QObject(parent)
+    , m_endpoint(std::move(endpoint))
+    , m_network(network)
+{
+}
+
+QString ApiClient::url(const QString& path) const
+{
+    QString base = m_endpoint().server;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + path;
+}
+
+QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
+                                                std::optional<QJsonValue> body, bool authenticated,
+                                                RequestHeaders extra)
+{
+    const ApiEndpoint endpoint = m_endpoint();
+    QNetworkRequest request{QUrl(url(path))};
+    request.setTransferTimeout(m_timeoutMs);
+    if (body)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (authenticated && endpoint.token && !endpoint.token->isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + endpoint.token->toUtf8());
+    for (const auto& [name, value] : extra)
+        request.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        body ? m_network->sendCustomRequest(request, method, jsonText(*body))
+             : m_network->sendCustomRequest(request, method));
+    co_await reply.get();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // No status means no HTTP answer: no connection, TLS failure, time limit.
+    if (!statusAttribute.isValid())
+        co_return errorForResponse(0, {});
+    const int status = statusAttribute.toInt();
+    const QByteArray answer = reply->readAll();
+    if (status < 200 || status > 299)
+        co_return errorForResponse(status, answer);
+
+    RawResponse response{status, answer, std::nullopt};
+    if (reply->hasRawHeader("Content-Type"))
+        response.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+    co_return response;
+}
+
+QCoro::Task<Result<QJsonValue>> ApiClient::json(QByteArray method, QString path,
+                                                std::optional<QJsonValue> body, bool authenticated,
+                                                RequestHeaders extra)
+{
+    auto response = co_await raw(std::move(method), std::move(path), std::move(body),
+                                 authenticated, std::move(extra));
+    if (!response)
+        co_return response.error();
+    const QByteArray& text = response.value().body;
+    if (text.trimmed().isEmpty())
+        co_return QJsonValue(QJsonValue::Null);
+    if (auto value = parseJson(text))
+        co_return *value;
+    co_return ApiError{ApiError::Kind::BadResponse, kUnreadable, response.value().status};
+}
+
+QCoro::Task<Result<QJsonValue>> ApiClient::get(QString path)
+{
+    co_return co_await json("GET", std::move(path));
+}
+
+QCoro::Task<Result<QJsonValue>> ApiClient::post(QString path, std::optional<QJsonValue> body)
+{
+    co_return co_await json("POST", std::move(path), body.value_or(QJsonObject{}));
+}
+
+QCoro::Task<Result<QJsonValue>> ApiClient::put(QString path, std::optional<QJsonValue> body)
+{
+    co_return co_await json("PUT", std::move(path), body.value_or(QJsonObject{}));
+}
+
+QCoro::Task<Result<QJsonValue>> ApiClient::del(QString path)
+{
+    co_return co_await json("DELETE", std::move(path));
+}
+
+QCoro::Task<Result<BytesResponse>> ApiClient::bytes(QString path)
+{
+    auto response = co_await raw("GET", std::move(path));
+    if (!response)
+        co_return response.error();
+    co_return BytesResponse{std::move(response.value().body), std::move(response.value().contentType)};
+}
+
+QCoro::Task<Result<QJsonValue>> ApiClient::login(QString email, QString password)
+{
+    const QJsonObject credentials{{QStringLiteral("email"), email},
+                                  {QStringLiteral("password"), password}};
+    auto answer = co_await json("POST", QStringLiteral("/employees/login"), credentials, false);
+    if (!answer && answer.error().isApiError()
+        && (answer.error().status == 401 || answer.error().status == 400))
+        co_return ApiError{ApiError::Kind::Server, kWrongLogin, 401};
+    co_return answer;
+}
+
+QString toBase64(const QByteArray& data)
+{
+    return QString::fromLatin1(data.toBase64());
+}
+
+QString toDataAddress(const QByteArray& data, const std::optional<QString>& mediaType)
+{
+    const QString type = mediaType && !mediaType->isEmpty() ? *mediaType : QStringLiteral("image/png");
+    return QStringLiteral("data:") + type + QStringLiteral(";base64,") + toBase64(data);
+}

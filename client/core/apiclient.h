@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/apierror.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// Where requests go and with which token; asked afresh at every request, so a
+// changed server address or a new sign-in takes effect with the next call.
+struct ApiEndpoint
+{
+    QString server;
+    std::optional<QString> token;
+};
+
+using RequestHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct RawResponse
+{
+    int status = 0;
+    QByteArray body;
+    std::optional<QString> contentType;
+};
+
+struct BytesResponse
+{
+    QByteArray data;
+    std::optional<QString> contentType;
+};
+
+// All traffic with the shop-management server. Keeps no per-request state, so
+// any number of calls may be in flight; each resumes on the thread that made it.
+// Never retries, never logs, never shows anything: failures are values.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kDefaultTimeoutMs = 30'000;
+
+    ApiClient(std::function<ApiEndpoint()> endpoint, QNetworkAccessManager* network,
+              QObject* parent = nullptr);
+
+    // A request that sees no data for this long counts as unanswered (kind Offline).
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+    QString url(const QString& path) const;
+
+    // Any 2xx response, else the mapped error. `extra` adds headers such as an
+    // idempotency key.
+    QCoro::Task<Result<RawResponse>> raw(QByteArray method, QString path,
+                                         std::optional<QJsonValue> body = std::nullopt,
+                                         bool authenticated = true, RequestHeaders extra = {});
+    // The parsed answer; an empty answer is a null value.
+    QCoro::Task<Result<QJsonValue>> json(QByteArray method, QString path,
+                                         std::optional<QJsonValue> body = std::nullopt,
+                                         bool authenticated = true, RequestHeaders extra = {});
+
+    QCoro::Task<Result<QJsonValue>> get(QString path);
+    // POST and PUT always carry a body: the empty object when none is given.
+    QCoro::Task<Result<QJsonValue>> post(QString path, std::optional<QJsonValue> body = std::nullopt);
+    QCoro::Task<Result<QJsonValue>> put(QString path, std::optional<QJsonValue> body = std::nullopt);
+    QCoro::Task<Result<QJsonValue>> del(QString path);
+    QCoro::Task<Result<BytesResponse>> bytes(QString path);
+
+    // The answer holds `token` and `user`. A rejected e-mail or password is an
+    // ordinary Server error, so it never marks the session expired.
+    QCoro::Task<Result<QJsonValue>> login(QString email, QString password);
+
+private:
+    std::function<ApiEndpoint()> m_endpoint;
+    QNetworkAccessManager* m_network;
+    int m_timeoutMs = kDefaultTimeoutMs;
+};
+
+// The error for a non-2xx answer (or none at all when status is 0).
+ApiError errorForResponse(int status, const QByteArray& body);
+
+// Standard Base64 with padding and no line breaks.
+QString toBase64(const QByteArray& data);
+// "data:<type>;base64,<data>", with image/png when the type is absent or empty.
+QString toDataAddress(const QByteArray& data, const std::optional<QString>& mediaType = std::nullopt);

@@ -1,0 +1,159 @@
+#include "core/cachesnapshot.h"
+
+#include "records/list.h"
+#include "records/values.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+template<class T>
+QList<T> recordList(const QJsonValue& value)
+{
+    QList<T> records;
+    for (const QJsonValue& element : value.toArray()) {
+        if (element.isObject())
+            records.append(T::fromJson(element));
+    }
+    return records;
+}
+
+template<class T>
+QJsonObject mapToJson(const QMap<qint64, T>& map, QJsonValue (*convert)(const T&))
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        object.insert(QString::number(it.key()), convert(it.value()));
+    return object;
+}
+
+// Keys that are not integers and values `convert` refuses are dropped.
+template<class T>
+QMap<qint64, T> mapFromJson(const QJsonValue& value, std::optional<T> (*convert)(const QJsonValue&))
+{
+    QMap<qint64, T> map;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool isNumber = false;
+        const qint64 key = it.key().toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        if (auto converted = convert(it.value()))
+            map.insert(key, std::move(*converted));
+    }
+    return map;
+}
+
+QJsonValue inspectionToJson(const std::optional<Inspection>& inspection)
+{
+    return inspection ? QJsonValue(inspection->toJson()) : QJsonValue();
+}
+
+std::optional<std::optional<Inspection>> inspectionFromJson(const QJsonValue& value)
+{
+    if (value.isNull())
+        return std::optional<Inspection>();
+    if (value.isObject())
+        return std::optional<Inspection>(Inspection::fromJson(value));
+    return std::nullopt;
+}
+
+template<class T>
+QJsonValue listToJson(const QList<T>& list)
+{
+    return toJsonArray(list);
+}
+
+template<class T>
+std::optional<QList<T>> listFromJsonValue(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    return recordList<T>(value);
+}
+
+std::optional<QString> textOrNull(const QJsonValue& value)
+{
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// A stored counter at or above an id already handed out would give two records
+// the same id; keep it below every local id the cache holds.
+template<class T>
+qint64 lowestId(const QList<T>& records, qint64 below)
+{
+    for (const T& record : records)
+        below = std::min(below, record.id);
+    return below;
+}
+
+} // namespace
+
+QJsonObject cacheJson(const AppState& s)
+{
+    QJsonArray myOrderIds;
+    for (qint64 id : s.myOrderIds)
+        myOrderIds.append(id);
+
+    return {
+        {QStringLiteral("workOrders"), toJsonArray(s.workOrders)},
+        {QStringLiteral("myOrderIds"), myOrderIds},
+        {QStringLiteral("customers"), toJsonArray(s.customers)},
+        {QStringLiteral("vehicles"), toJsonArray(s.vehicles)},
+        {QStringLiteral("employees"), toJsonArray(s.employees)},
+        {QStringLiteral("inventory"), toJsonArray(s.inventory)},
+        {QStringLiteral("auditLog"), toJsonArray(s.auditLog)},
+        {QStringLiteral("inspectionItems"), toJsonArray(s.inspectionItems)},
+        {QStringLiteral("inspections"), mapToJson(s.inspections, &inspectionToJson)},
+        {QStringLiteral("payments"), mapToJson(s.payments, &listToJson<Payment>)},
+        {QStringLiteral("jobs"), toJsonArray(s.jobs)},
+        {QStringLiteral("shopSettings"), s.shopSettings.toJson()},
+        {QStringLiteral("libraries"), toJsonArray(s.libraries)},
+        {QStringLiteral("libraryEntries"), mapToJson(s.libraryEntries, &listToJson<LibraryEntry>)},
+        {QStringLiteral("transmissions"), toJsonArray(s.transmissions)},
+        {QStringLiteral("shop"), s.shop.toJson()},
+        {QStringLiteral("shopLogo"), jsonOrNull(s.shopLogo)},
+        {QStringLiteral("lastRefresh"), jsonOrNull(s.lastRefresh)},
+        {QStringLiteral("nextTempId"), s.nextTempId},
+    };
+}
+
+void applyCacheJson(AppState& s, const QJsonObject& c)
+{
+    const auto field = [&c](const char* name) { return c.value(QLatin1String(name)); };
+
+    s.workOrders = recordList<WorkOrder>(field("workOrders"));
+    s.myOrderIds.clear();
+    for (const QJsonValue& id : field("myOrderIds").toArray()) {
+        if (id.isDouble())
+            s.myOrderIds.append(toInteger(id.toDouble()));
+    }
+    s.customers = recordList<Customer>(field("customers"));
+    s.vehicles = recordList<Vehicle>(field("vehicles"));
+    s.employees = recordList<Employee>(field("employees"));
+    s.inventory = recordList<InventoryPart>(field("inventory"));
+    s.auditLog = recordList<AuditEntry>(field("auditLog"));
+    s.inspectionItems = recordList<ChecklistItem>(field("inspectionItems"));
+    s.inspections = mapFromJson(field("inspections"), &inspectionFromJson);
+    s.payments = mapFromJson(field("payments"), &listFromJsonValue<Payment>);
+    s.jobs = recordList<Job>(field("jobs"));
+    s.shopSettings = field("shopSettings").isObject() ? ShopSettings::fromJson(field("shopSettings"))
+                                                      : ShopSettings();
+    s.libraries = recordList<Library>(field("libraries"));
+    s.libraryEntries = mapFromJson(field("libraryEntries"), &listFromJsonValue<LibraryEntry>);
+    s.transmissions = recordList<Transmission>(field("transmissions"));
+    s.shop = field("shop").isObject() ? Shop::fromJson(field("shop")) : Shop();
+    s.shopLogo = textOrNull(field("shopLogo"));
+    s.lastRefresh = textOrNull(field("lastRefresh"));
+
+    const QJsonValue counter = field("nextTempId");
+    qint64 next = counter.isDouble() && std::isfinite(counter.toDouble()) && counter.toDouble() <= -1
+        ? toInteger(counter.toDouble())
+        : -1;
+    for (qint64 id : s.myOrderIds)
+        next = std::min(next, id - 1);
+    next = std::min({next, lowestId(s.workOrders, 0) - 1, lowestId(s.customers, 0) - 1,
+                     lowestId(s.vehicles, 0) - 1, lowestId(s.inventory, 0) - 1});
+    s.nextTempId = next;
+}

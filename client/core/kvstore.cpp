@@ -1,0 +1,124 @@
+#include "core/kvstore.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVariant>
+
+namespace {
+
+QAtomicInteger<quint64> nextInstance;
+
+const QString kFileName = QStringLiteral("tavrel.sqlite");
+
+void closeConnection(const QString& name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+QString KeyValueStore::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+KeyValueStore::KeyValueStore(const QString& folder)
+    : m_filePath(QDir(folder).filePath(kFileName))
+    , m_connectionPrefix(QStringLiteral("tavrel-kv-%1-").arg(nextInstance.fetchAndAddRelaxed(1)))
+{
+    QDir().mkpath(folder);
+}
+
+KeyValueStore::~KeyValueStore()
+{
+    // A connection may only be closed by the thread that opened it; those of
+    // worker threads close when their thread finishes.
+    const QString own = connectionName();
+    if (QSqlDatabase::contains(own))
+        closeConnection(own);
+}
+
+QString KeyValueStore::connectionName() const
+{
+    return m_connectionPrefix
+        + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+std::optional<QSqlDatabase> KeyValueStore::database()
+{
+    const QString name = connectionName();
+    if (!QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_filePath);
+        // A second thread writing at the same moment waits instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QThread* thread = QThread::currentThread();
+        if (QCoreApplication::instance() && thread != QCoreApplication::instance()->thread()) {
+            QObject::connect(thread, &QThread::finished, thread,
+                             [name] { closeConnection(name); }, Qt::DirectConnection);
+        }
+    }
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (db.isOpen())
+        return db;
+    if (!db.open())
+        return std::nullopt;
+    QSqlQuery query(db);
+    // WAL with full sync: a committed write survives a power cut; an interrupted
+    // one rolls back to the previous value.
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    query.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS records "
+                                   "(key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)"))) {
+        db.close();
+        return std::nullopt;
+    }
+    return db;
+}
+
+std::optional<QByteArray> KeyValueStore::read(const QString& key)
+{
+    const auto db = database();
+    if (!db)
+        return std::nullopt;
+    QSqlQuery query(*db);
+    query.prepare(QStringLiteral("SELECT value FROM records WHERE key = ?"));
+    query.addBindValue(key);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toByteArray();
+}
+
+bool KeyValueStore::write(const QString& key, const QByteArray& value)
+{
+    const auto db = database();
+    if (!db)
+        return false;
+    QSqlQuery query(*db);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO records (key, value) VALUES (?, ?)"));
+    query.addBindValue(key);
+    // A null QByteArray would bind as SQL NULL and break the NOT NULL rule.
+    query.addBindValue(value.isNull() ? QByteArray("") : value);
+    return query.exec();
+}
+
+void KeyValueStore::remove(const QString& key)
+{
+    const auto db = database();
+    if (!db)
+        return;
+    QSqlQuery query(*db);
+    query.prepare(QStringLiteral("DELETE FROM records WHERE key = ?"));
+    query.addBindValue(key);
+    query.exec();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// A persistent per-user map from keys to byte strings, kept in one SQLite file.
+// Each write is a single statement, so a crash or power cut leaves either the old
+// or the new value under a key, never a torn one.
+//
+// One object may be shared between threads: every thread gets its own connection
+// (the sync engine writes the cache from a worker thread while the UI thread writes
+// the outbox). SQLite serialises the writers; readers are not blocked (WAL).
+class KeyValueStore
+{
+public:
+    // The platform's per-user application-data folder.
+    static QString defaultFolder();
+
+    explicit KeyValueStore(const QString& folder = defaultFolder());
+    ~KeyValueStore();
+
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    QString filePath() const { return m_filePath; }
+
+    // Nothing when the key is absent or the store cannot be read.
+    std::optional<QByteArray> read(const QString& key);
+    // False when the store could not take the value (disk full, file unusable).
+    bool write(const QString& key, const QByteArray& value);
+    void remove(const QString& key);
+
+private:
+    QString connectionName() const;
+    // This thread's open connection, opened on first use.
+    std::optional<QSqlDatabase> database();
+
+    QString m_filePath;
+    QString m_connectionPrefix;
+};

@@ -1,0 +1,53 @@
+#include "core/outboxentry.h"
+
+#include "records/values.h"
+
+QJsonObject OutboxEntry::toJson() const
+{
+    return {
+        {QStringLiteral("kind"), kind},
+        {QStringLiteral("action"), action},
+        {QStringLiteral("entityId"), entityId},
+        {QStringLiteral("body"), body},
+        {QStringLiteral("record"), record.isUndefined() ? QJsonValue() : record},
+        {QStringLiteral("summary"), summary},
+        {QStringLiteral("id"), id},
+        {QStringLiteral("createdAt"), createdAt},
+        {QStringLiteral("lastError"), jsonOrNull(lastError)},
+    };
+}
+
+OutboxEntry OutboxEntry::fromJson(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    OutboxEntry entry;
+    entry.kind = strOr(o.value(QLatin1String("kind")));
+    entry.action = strOr(o.value(QLatin1String("action")));
+    entry.entityId = intOf(o.value(QLatin1String("entityId")));
+    entry.body = o.value(QLatin1String("body")).toObject();
+    const QJsonValue record = o.value(QLatin1String("record"));
+    entry.record = record.isUndefined() ? QJsonValue() : record;
+    entry.summary = strOr(o.value(QLatin1String("summary")));
+    entry.id = strOr(o.value(QLatin1String("id")));
+    entry.createdAt = strOr(o.value(QLatin1String("createdAt")));
+    entry.lastError = str(o.value(QLatin1String("lastError")));
+    return entry;
+}
+
+QJsonArray outboxToJson(const QList<OutboxEntry>& entries)
+{
+    QJsonArray array;
+    for (const OutboxEntry& entry : entries)
+        array.append(entry.toJson());
+    return array;
+}
+
+QList<OutboxEntry> outboxFromJson(const QJsonArray& array)
+{
+    QList<OutboxEntry> entries;
+    for (const QJsonValue& element : array) {
+        if (element.isObject())
+            entries.append(OutboxEntry::fromJson(element));
+    }
+    return entries;
+}

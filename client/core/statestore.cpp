@@ -1,0 +1,82 @@
+#include "core/statestore.h"
+
+namespace {
+
+template<class T>
+void apply(const Change<T>& change, T& field, StateField name, StateFields& touched)
+{
+    if (change.has_value()) {
+        field = *change;
+        touched |= name;
+    }
+}
+
+} // namespace
+
+StatePatch cacheResetPatch()
+{
+    const AppState initial;
+    return {
+        .workOrders = initial.workOrders,
+        .myOrderIds = initial.myOrderIds,
+        .customers = initial.customers,
+        .vehicles = initial.vehicles,
+        .employees = initial.employees,
+        .inventory = initial.inventory,
+        .auditLog = initial.auditLog,
+        .inspectionItems = initial.inspectionItems,
+        .inspections = initial.inspections,
+        .payments = initial.payments,
+        .jobs = initial.jobs,
+        .shopSettings = initial.shopSettings,
+        .libraries = initial.libraries,
+        .libraryEntries = initial.libraryEntries,
+        .transmissions = initial.transmissions,
+        .shop = initial.shop,
+        .shopLogo = initial.shopLogo,
+        .lastRefresh = initial.lastRefresh,
+        .nextTempId = initial.nextTempId,
+    };
+}
+
+StateStore::StateStore(AppState initial, QObject* parent)
+    : QObject(parent)
+    , m_state(std::move(initial))
+{
+}
+
+void StateStore::update(const StatePatch& p)
+{
+    StateFields touched;
+    AppState& s = m_state;
+    apply(p.workOrders, s.workOrders, StateField::WorkOrders, touched);
+    apply(p.myOrderIds, s.myOrderIds, StateField::MyOrderIds, touched);
+    apply(p.customers, s.customers, StateField::Customers, touched);
+    apply(p.vehicles, s.vehicles, StateField::Vehicles, touched);
+    apply(p.employees, s.employees, StateField::Employees, touched);
+    apply(p.inventory, s.inventory, StateField::Inventory, touched);
+    apply(p.auditLog, s.auditLog, StateField::AuditLog, touched);
+    apply(p.inspectionItems, s.inspectionItems, StateField::InspectionItems, touched);
+    apply(p.inspections, s.inspections, StateField::Inspections, touched);
+    apply(p.payments, s.payments, StateField::Payments, touched);
+    apply(p.jobs, s.jobs, StateField::Jobs, touched);
+    apply(p.shopSettings, s.shopSettings, StateField::ShopSettings, touched);
+    apply(p.libraries, s.libraries, StateField::Libraries, touched);
+    apply(p.libraryEntries, s.libraryEntries, StateField::LibraryEntries, touched);
+    apply(p.transmissions, s.transmissions, StateField::Transmissions, touched);
+    apply(p.shop, s.shop, StateField::Shop, touched);
+    apply(p.shopLogo, s.shopLogo, StateField::ShopLogo, touched);
+    apply(p.lastRefresh, s.lastRefresh, StateField::LastRefresh, touched);
+    apply(p.nextTempId, s.nextTempId, StateField::NextTempId, touched);
+    apply(p.server, s.server, StateField::Server, touched);
+    apply(p.manualSite, s.manualSite, StateField::ManualSite, touched);
+    apply(p.token, s.token, StateField::Token, touched);
+    apply(p.user, s.user, StateField::User, touched);
+    apply(p.online, s.online, StateField::Online, touched);
+    apply(p.syncing, s.syncing, StateField::Syncing, touched);
+    apply(p.sessionExpired, s.sessionExpired, StateField::SessionExpired, touched);
+    apply(p.lastError, s.lastError, StateField::LastError, touched);
+    apply(p.pending, s.pending, StateField::Pending, touched);
+    apply(p.idRemaps, s.idRemaps, StateField::IdRemaps, touched);
+    emit changed(touched);
+}

@@ -1,0 +1,373 @@
+#include "core/cachesnapshot.h"
+#include "core/defaults.h"
+#include "core/localstore.h"
+#include "core/persistence.h"
+#include "core/session.h"
+#include "core/startup.h"
+#include "core/statestore.h"
+#include "core/tokenvault.h"
+
+#include "fakecredentialstore.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+const QString kToken = QStringLiteral("bearer-3f9a-secret-token");
+
+// A state with something in every cached field.
+AppState filledState()
+{
+    AppState s;
+    WorkOrder order;
+    order.id = -2;
+    order.vehicle_id = 4;
+    order.complaint = QStringLiteral("Slips in 3rd");
+    order.parts_lines = {PartLine{.key = QStringLiteral("p1"), .description = QStringLiteral("Filter")}};
+    s.workOrders = {order};
+    s.myOrderIds = {-2, 17};
+    s.customers = {Customer{.id = 3, .first_name = QStringLiteral("Ann"), .phone = QStringLiteral("555")}};
+    s.vehicles = {Vehicle{.id = 4, .customer_id = 3, .make = QStringLiteral("Ford")}};
+    s.employees = {Employee{.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("technician")}};
+    s.inventory = {InventoryPart{.id = 5, .description = QStringLiteral("ATF"), .reorder_threshold = 2}};
+    s.auditLog = {AuditEntry{.id = 1, .action = QStringLiteral("create")}};
+    s.inspectionItems = {ChecklistItem{.id = 2, .category = QStringLiteral("Brakes"), .name = QStringLiteral("Pads")}};
+    s.inspections = {{-2, Inspection{.notes = QStringLiteral("ok")}}, {17, std::nullopt}};
+    s.payments = {{17, {Payment{.payment_key = QStringLiteral("k"), .amount = 12.5}}}};
+    s.jobs = {Job{.id = 6, .name = QStringLiteral("Flush"), .labor_hours = 1.5}};
+    s.shopSettings = {.labor_rate = 140};
+    s.libraries = {Library{.id = 8, .name = QStringLiteral("Torque specs")}};
+    s.libraryEntries = {{8, {LibraryEntry{.id = 1, .library_id = 8, .title = QStringLiteral("4L60E")}}}};
+    s.transmissions = {Transmission{.id = 7}};
+    s.shop = Shop{.id = 1, .name = QStringLiteral("Main St Transmission"), .setup_completed = false};
+    s.shopLogo = QStringLiteral("data:image/png;base64,AAAA");
+    s.lastRefresh = QStringLiteral("2024-05-01T10:00:00.000Z");
+    s.nextTempId = -3;
+    return s;
+}
+
+// Only the cached fields of a state.
+AppState cachedPart(const AppState& state)
+{
+    AppState cached;
+    applyCacheJson(cached, cacheJson(state));
+    return cached;
+}
+
+OutboxEntry entry(const QString& id)
+{
+    return {.kind = QStringLiteral("customer"), .action = QStringLiteral("create"), .entityId = -1,
+            .body = {{"first_name", "Ann"}}, .record = QJsonObject{{"id", -1}},
+            .summary = QStringLiteral("New customer Ann"), .id = id,
+            .createdAt = QStringLiteral("2024-05-01T10:00:00.000Z"), .lastError = std::nullopt};
+}
+
+} // namespace
+
+class TestLocalStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LocalStore> m_store;
+    std::shared_ptr<FakeCredentials> m_credentials;
+    std::unique_ptr<TokenVault> m_vault;
+
+    void storeText(const QString& key, const QByteArray& text) { QVERIFY(m_store->keyValueStore().write(key, text)); }
+
+    // A later run of the client: a fresh vault that finds its key in the credential store.
+    AppState start(bool online = true)
+    {
+        TokenVault vault(std::make_unique<FakeCredentialStore>(m_credentials));
+        return QCoro::waitFor(loadInitialState(*m_store, vault, online));
+    }
+
+    // The database and its write-ahead log, as they lie on disk.
+    QByteArray filesOnDisk() const
+    {
+        QByteArray contents;
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile file(m_store->keyValueStore().filePath() + suffix);
+            if (file.open(QIODevice::ReadOnly))
+                contents += file.readAll();
+        }
+        return contents;
+    }
+
+    void signIn(const SessionUser& user)
+    {
+        m_store->saveRecord(kSessionKey, QCoro::waitFor(sessionRecord(*m_vault, kToken, user)));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_store = std::make_unique<LocalStore>(m_dir->path());
+        m_credentials = std::make_shared<FakeCredentials>();
+        m_vault = std::make_unique<TokenVault>(std::make_unique<FakeCredentialStore>(m_credentials));
+    }
+
+    void cleanup()
+    {
+        m_vault.reset();
+        m_store.reset();
+        m_dir.reset();
+    }
+
+    void damagedRecordsReadAsDefaults_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("stored");
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<QJsonArray>("list");
+
+        const QJsonObject defaults{{"a", 1}, {"b", "x"}};
+        const auto text = [](const char* t) { return std::optional<QByteArray>(t); };
+        QTest::newRow("absent") << std::optional<QByteArray>() << defaults << QJsonArray();
+        QTest::newRow("empty") << text("") << defaults << QJsonArray();
+        QTest::newRow("blank") << text("  \n") << defaults << QJsonArray();
+        QTest::newRow("not JSON") << text("{\"a\": 2,") << defaults << QJsonArray();
+        QTest::newRow("bare number") << text("42") << defaults << QJsonArray();
+        QTest::newRow("null") << text("null") << defaults << QJsonArray();
+        QTest::newRow("list") << text("[1,{\"a\":2}]") << defaults << QJsonArray{1, QJsonObject{{"a", 2}}};
+        QTest::newRow("object over defaults") << text(R"({"b":"y","c":true})")
+                                              << QJsonObject{{"a", 1}, {"b", "y"}, {"c", true}} << QJsonArray();
+        QTest::newRow("stored null wins") << text(R"({"a":null})") << QJsonObject{{"a", QJsonValue()}, {"b", "x"}}
+                                          << QJsonArray();
+    }
+
+    void damagedRecordsReadAsDefaults()
+    {
+        QFETCH(std::optional<QByteArray>, stored);
+        QFETCH(QJsonObject, record);
+        QFETCH(QJsonArray, list);
+        if (stored)
+            storeText(QStringLiteral("k"), *stored);
+
+        QCOMPARE(m_store->loadRecord(QStringLiteral("k"), {{"a", 1}, {"b", "x"}}), record);
+        QCOMPARE(m_store->loadList(QStringLiteral("k")), list);
+    }
+
+    void recordsSurviveReopeningAndRemoval()
+    {
+        m_store->saveRecord(kSettingsKey, QJsonObject{{"server", "https://shop.test"}});
+        m_store->saveRecord(kOutboxKey, QJsonArray{1, 2});
+        m_store = std::make_unique<LocalStore>(m_dir->path());
+
+        QCOMPARE(m_store->loadRecord(kSettingsKey, {}), (QJsonObject{{"server", "https://shop.test"}}));
+        QCOMPARE(m_store->loadList(kOutboxKey), (QJsonArray{1, 2}));
+        m_store->removeRecord(kOutboxKey);
+        QCOMPARE(m_store->keyValueStore().read(kOutboxKey), std::nullopt);
+        QVERIFY(m_store->keyValueStore().read(kSettingsKey));
+    }
+
+    void workerThreadWritesAreSeen()
+    {
+        KeyValueStore& kv = m_store->keyValueStore();
+        QVERIFY(kv.write(QStringLiteral("ui"), "1")); // this thread's connection is open
+        const bool written = QtConcurrent::run([&kv] { return kv.write(kCacheKey, R"({"jobs":[]})"); }).result();
+        QVERIFY(written);
+        QCOMPARE(kv.read(kCacheKey), std::optional<QByteArray>(R"({"jobs":[]})"));
+    }
+
+    void printPrefsMergeChanges_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("stored");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<QJsonObject>("change");
+        QTest::addColumn<bool>("after");
+
+        QTest::newRow("nothing stored") << std::optional<QByteArray>() << true << QJsonObject{{"doubleSided", false}} << false;
+        QTest::newRow("damaged") << std::optional<QByteArray>("{oops") << true << QJsonObject{} << true;
+        QTest::newRow("wrong type") << std::optional<QByteArray>(R"({"doubleSided":"no"})") << true
+                                    << QJsonObject{{"other", 1}} << true;
+        QTest::newRow("stored off, turned on") << std::optional<QByteArray>(R"({"doubleSided":false})") << false
+                                               << QJsonObject{{"doubleSided", true}} << true;
+        QTest::newRow("unrelated change keeps it") << std::optional<QByteArray>(R"({"doubleSided":false})") << false
+                                                   << QJsonObject{{"other", 1}} << false;
+    }
+
+    void printPrefsMergeChanges()
+    {
+        QFETCH(std::optional<QByteArray>, stored);
+        QFETCH(bool, before);
+        QFETCH(QJsonObject, change);
+        QFETCH(bool, after);
+        if (stored)
+            storeText(kPrefsKey, *stored);
+
+        QCOMPARE(m_store->readPrintPrefs().doubleSided, before);
+        m_store->writePrintPrefs(change);
+        QCOMPARE(m_store->readPrintPrefs().doubleSided, after);
+        for (auto it = change.begin(); it != change.end(); ++it)
+            QCOMPARE(m_store->loadRecord(kPrefsKey, {}).value(it.key()), it.value());
+    }
+
+    void cacheAndOutboxReadBackUnchanged()
+    {
+        signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
+        AppState written = filledState();
+        written.pending = {entry(QStringLiteral("a")), entry(QStringLiteral("b"))};
+        written.pending[1].lastError = QStringLiteral("Name required");
+        saveCache(*m_store, written);
+        saveOutbox(*m_store, written);
+
+        const AppState read = start();
+
+        QCOMPARE(cachedPart(read), cachedPart(written));
+        QCOMPARE(read.workOrders, written.workOrders);
+        QCOMPARE(read.inspections, written.inspections);
+        QCOMPARE(read.pending, written.pending);
+        QCOMPARE(read.nextTempId, -3);
+    }
+
+    void startupWithoutUserIgnoresCacheAndOutbox()
+    {
+        saveCache(*m_store, filledState());
+        storeText(kOutboxKey, QJsonDocument(outboxToJson({entry(QStringLiteral("a"))})).toJson());
+        storeText(kSessionKey, R"({"token":null,"user":null})");
+
+        const AppState state = start(false);
+
+        QCOMPARE(state.user, std::nullopt);
+        QCOMPARE(state.token, std::nullopt);
+        QCOMPARE(cachedPart(state), cachedPart(AppState()));
+        QVERIFY(state.pending.isEmpty());
+        QCOMPARE(state.server, kDefaultServer);
+        QCOMPARE(state.manualSite, kDefaultManualSite);
+        QCOMPARE(state.online, false);
+        QVERIFY(!state.syncing && !state.sessionExpired && !state.lastError && state.idRemaps.isEmpty());
+    }
+
+    void damagedStoredRecordsStartWithDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("cache");
+        QTest::addColumn<QByteArray>("outbox");
+        QTest::addColumn<QByteArray>("settings");
+
+        QTest::newRow("all absent") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("{\"jobs\":[") << QByteArray("[{") << QByteArray("server=x");
+        QTest::newRow("wrong kinds") << QByteArray("[]") << QByteArray(R"({"0":{"kind":"customer"}})")
+                                     << QByteArray("[\"https://x\"]");
+        QTest::newRow("fields of the wrong kind")
+            << QByteArray(R"({"workOrders":"x","myOrderIds":{},"shop":[],"shopSettings":5,"inspections":[],
+                             "payments":{"12":"x","abc":[]},"shopLogo":7,"nextTempId":"-9"})")
+            << QByteArray("[1, \"x\", null]") << QByteArray(R"({"server":5,"manualSite":null})");
+    }
+
+    void damagedStoredRecordsStartWithDefaults()
+    {
+        QFETCH(QByteArray, cache);
+        QFETCH(QByteArray, outbox);
+        QFETCH(QByteArray, settings);
+        signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
+        for (const auto& [key, text] : {std::pair{kCacheKey, cache}, {kOutboxKey, outbox}, {kSettingsKey, settings}}) {
+            if (!text.isNull())
+                storeText(key, text);
+        }
+
+        const AppState state = start();
+
+        QCOMPARE(cachedPart(state), cachedPart(AppState()));
+        QCOMPARE(state.shop, Shop()); // id 0 and set up: no first-run dialog before a refresh
+        QVERIFY(state.pending.isEmpty());
+        QCOMPARE(state.server, kDefaultServer);
+        QCOMPARE(state.manualSite, kDefaultManualSite);
+        QCOMPARE(state.user->id, 9);
+        QCOMPARE(state.token, kToken);
+    }
+
+    void partialCacheKeepsWhatItHas()
+    {
+        signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
+        storeText(kCacheKey, R"({"customers":[{"id":3,"first_name":"Ann","last_name":"Lee"}],
+                                 "shopSettings":{"labor_rate":120}})");
+
+        const AppState state = start();
+
+        QCOMPARE(state.customers.size(), 1);
+        QCOMPARE(state.customers.first().last_name, QStringLiteral("Lee"));
+        QCOMPARE(state.shopSettings.labor_rate, 120.0);
+        QVERIFY(state.workOrders.isEmpty() && state.jobs.isEmpty() && state.inspections.isEmpty());
+        QCOMPARE(state.shop, Shop());
+        QCOMPARE(state.nextTempId, -1);
+    }
+
+    // A counter at or above an id already handed out would give two records one id.
+    void tempIdCounterStaysBelowLocalIds_data()
+    {
+        QTest::addColumn<QByteArray>("cache");
+        QTest::addColumn<qint64>("next");
+        QTest::newRow("stored counter") << QByteArray(R"({"nextTempId":-5})") << qint64(-5);
+        QTest::newRow("counter lost") << QByteArray(R"({"customers":[{"id":-3}],"workOrders":[{"id":-2}]})") << qint64(-4);
+        QTest::newRow("counter behind") << QByteArray(R"({"nextTempId":-1,"vehicles":[{"id":-1}]})") << qint64(-2);
+        QTest::newRow("positive counter") << QByteArray(R"({"nextTempId":4})") << qint64(-1);
+        QTest::newRow("counter ahead") << QByteArray(R"({"nextTempId":-8,"inventory":[{"id":-2}]})") << qint64(-8);
+    }
+
+    void tempIdCounterStaysBelowLocalIds()
+    {
+        QFETCH(QByteArray, cache);
+        QFETCH(qint64, next);
+        signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
+        storeText(kCacheKey, cache);
+        QCOMPARE(start().nextTempId, next);
+    }
+
+    void storedSessionNeverHoldsTheToken_data()
+    {
+        QTest::addColumn<bool>("credentialStore");
+        QTest::newRow("credential store answers") << true;
+        QTest::newRow("no credential store") << false;
+    }
+
+    void storedSessionNeverHoldsTheToken()
+    {
+        QFETCH(bool, credentialStore);
+        m_credentials->available = credentialStore;
+        const SessionUser user{.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")};
+
+        signIn(user);
+
+        const QByteArray stored = *m_store->keyValueStore().read(kSessionKey);
+        QVERIFY(!stored.contains(kToken.toUtf8()));
+        QVERIFY(stored.contains("\"user\""));
+        QVERIFY(filesOnDisk().contains(R"("role":"admin")"));
+        QVERIFY(!filesOnDisk().contains(kToken.toUtf8()));
+        const AppState state = start();
+        QCOMPARE(state.user, user);
+        QCOMPARE(state.token, credentialStore ? std::optional<QString>(kToken) : std::nullopt);
+    }
+
+    void unreadableTokenStartsSignedOut()
+    {
+        signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
+        m_credentials->secrets.clear(); // e.g. another Windows account, or a wiped keyring
+
+        const AppState state = start();
+
+        QCOMPARE(state.token, std::nullopt);
+        QCOMPARE(state.user->id, 9); // the cache stays for a sign-in as the same user
+    }
+
+    void savingSettingsUpdatesStateAndStore()
+    {
+        StateStore store(start());
+        saveSettings(store, *m_store, QStringLiteral("https://new.test/"), QStringLiteral("https://m.test/"));
+
+        QCOMPARE(store.state().server, QStringLiteral("https://new.test/"));
+        QCOMPARE(store.state().manualSite, QStringLiteral("https://m.test/"));
+        const AppState restarted = start();
+        QCOMPARE(restarted.server, QStringLiteral("https://new.test/"));
+        QCOMPARE(restarted.manualSite, QStringLiteral("https://m.test/"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalStore)
+#include "tst_localstore.moc"
