@@ -1,0 +1,72 @@
+#include "sync/cachewriter.h"
+
+#include "core/cachesnapshot.h"
+#include "core/kvstore.h"
+#include "core/localstore.h"
+#include "core/statestore.h"
+
+#include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+void store(KeyValueStore& keyValues, const AppState& snapshot)
+{
+    keyValues.write(kCacheKey, QJsonDocument(cacheJson(snapshot)).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+CacheWriter::CacheWriter(StateStore& store, KeyValueStore& keyValues, QObject* parent)
+    : QObject(parent), m_store(store), m_keyValues(keyValues)
+{
+    m_pool.setMaxThreadCount(1);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kCoalesceMs);
+    connect(&m_timer, &QTimer::timeout, this, &CacheWriter::startWrite);
+    connect(&m_watcher, &QFutureWatcher<void>::finished, this, [this] {
+        Q_EMIT written();
+        if (m_due && !m_timer.isActive())
+            startWrite();
+    });
+}
+
+CacheWriter::~CacheWriter()
+{
+    flush();
+}
+
+void CacheWriter::requestWrite()
+{
+    m_due = true;
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+bool CacheWriter::isIdle() const
+{
+    return !m_due && m_watcher.isFinished();
+}
+
+void CacheWriter::startWrite()
+{
+    if (!m_due)
+        return;
+    if (!m_watcher.isFinished())
+        return; // the finished handler starts the next write
+    m_due = false;
+    KeyValueStore* keyValues = &m_keyValues;
+    m_watcher.setFuture(QtConcurrent::run(&m_pool, [keyValues, snapshot = m_store.state()] {
+        store(*keyValues, snapshot);
+    }));
+}
+
+void CacheWriter::flush()
+{
+    m_timer.stop();
+    m_watcher.waitForFinished();
+    if (m_due) {
+        m_due = false;
+        store(m_keyValues, m_store.state());
+    }
+}

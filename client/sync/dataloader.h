@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/apierror.h"
+#include "records/employee.h"
+#include "records/job.h"
+#include "records/checklist.h"
+#include "records/library.h"
+#include "records/shop.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ApiClient;
+class CacheWriter;
+class StateStore;
+struct ShopSettings;
+
+// Fills the local copy from the server and keeps the stored cache in step with it.
+// Every coroutine runs on the UI thread and reads the state again after each wait.
+class DataLoader : public QObject
+{
+    Q_OBJECT
+public:
+    DataLoader(StateStore& store, ApiClient& api, CacheWriter& cache, QObject* parent = nullptr);
+
+    // The full refresh; true when it completed. Only the sync pass calls it, with the outbox empty.
+    QCoro::Task<bool> refresh();
+    // Lays the waiting outbox entries over the state (also at start-up, over the stored cache).
+    void reapplyPending();
+    QCoro::Task<> loadShop();
+    QCoro::Task<> loadWorkOrderDetails(qint64 workOrderId);
+
+    // Shop operations for Shop Info and the first-run setup; on failure nothing changes.
+    QCoro::Task<Result<void>> saveShopInfo(Shop shop);
+    QCoro::Task<Result<void>> markSetupComplete();
+    QCoro::Task<Result<void>> saveShopTerms(QList<ShopTerm> terms);
+    // PNG bytes, or none to remove the logo.
+    QCoro::Task<Result<void>> setShopLogo(std::optional<QByteArray> png);
+    // Emits shopAccountDeleted on success; the app signs out then.
+    QCoro::Task<Result<void>> deleteShopAccount(QString password);
+
+    QCoro::Task<Result<void>> runRecallCheck(qint64 workOrderId);
+    QCoro::Task<Result<void>> clearRecallCheck(qint64 workOrderId);
+    // Both or nothing; failures are not reported.
+    QCoro::Task<> reloadJobsAndRate();
+
+    // Store setters for screens that made their own server call.
+    void setJobs(QList<Job> jobs);
+    void setShopSettings(ShopSettings settings);
+    void setInspectionItems(QList<ChecklistItem> items);
+    void setLibraries(QList<Library> libraries);
+    void setLibraryEntries(qint64 libraryId, QList<LibraryEntry> entries);
+    void setTransmissions(QList<Transmission> transmissions);
+    void setEmployees(QList<Employee> employees);
+
+Q_SIGNALS:
+    void shopAccountDeleted();
+
+private:
+    // The bookkeeping of guarded calls: online/sessionExpired follow the outcome.
+    void noteOutcome(const ApiError* error);
+    template<class T>
+    const Result<T>& guarded(const Result<T>& result)
+    {
+        noteOutcome(result.ok() ? nullptr : &result.error());
+        return result;
+    }
+
+    StateStore& m_store;
+    ApiClient& m_api;
+    CacheWriter& m_cache;
+};

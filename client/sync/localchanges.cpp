@@ -1,0 +1,116 @@
+#include "sync/localchanges.h"
+
+#include "records/list.h"
+
+namespace {
+
+template<class T>
+void removeById(QList<T>& list, qint64 id)
+{
+    list.removeIf([id](const T& r) { return r.id == id; });
+}
+
+void setAmountPaid(AppState& state, qint64 workOrderId, double amount)
+{
+    for (WorkOrder& order : state.workOrders) {
+        if (order.id == workOrderId)
+            order.amount_paid = amount;
+    }
+}
+
+} // namespace
+
+double sumOfPayments(const QList<Payment>& payments)
+{
+    double sum = 0;
+    for (const Payment& p : payments)
+        sum += p.amount;
+    return sum;
+}
+
+void removeLocally(AppState& state, const QString& kind, qint64 id)
+{
+    if (kind == QLatin1String("customer"))
+        removeById(state.customers, id);
+    else if (kind == QLatin1String("vehicle"))
+        removeById(state.vehicles, id);
+    else if (kind == QLatin1String("workOrder"))
+        removeById(state.workOrders, id);
+    else if (kind == QLatin1String("inventory"))
+        removeById(state.inventory, id);
+    else if (kind == QLatin1String("inspection"))
+        state.inspections.remove(id);
+    else if (kind == QLatin1String("payments"))
+        state.payments.remove(id);
+}
+
+void layOver(AppState& state, const OutboxEntry& entry)
+{
+    if (entry.action == QLatin1String("delete")) {
+        removeLocally(state, entry.kind, entry.entityId);
+        return;
+    }
+    if (entry.kind == QLatin1String("customer")) {
+        putRecord(state.customers, Customer::fromJson(entry.record));
+    } else if (entry.kind == QLatin1String("vehicle")) {
+        putRecord(state.vehicles, Vehicle::fromJson(entry.record));
+    } else if (entry.kind == QLatin1String("workOrder")) {
+        putRecord(state.workOrders, WorkOrder::fromJson(entry.record));
+    } else if (entry.kind == QLatin1String("inventory")) {
+        putRecord(state.inventory, InventoryPart::fromJson(entry.record));
+    } else if (entry.kind == QLatin1String("inspection")) {
+        state.inspections.insert(entry.entityId, entry.record.isObject()
+                                                     ? std::optional(Inspection::fromJson(entry.record))
+                                                     : std::nullopt);
+    } else if (entry.kind == QLatin1String("payments")) {
+        const QList<Payment> payments = listFromJson<Payment>(entry.record);
+        state.payments.insert(entry.entityId, payments);
+        setAmountPaid(state, entry.entityId, sumOfPayments(payments));
+    }
+}
+
+void replaceIdInState(AppState& state, const QString& kind, qint64 localId, qint64 serverId)
+{
+    if (kind == QLatin1String("customer")) {
+        for (Customer& c : state.customers) {
+            if (c.id == localId)
+                c.id = serverId;
+        }
+        for (Vehicle& v : state.vehicles) {
+            if (v.customer_id == localId)
+                v.customer_id = serverId;
+        }
+        for (WorkOrder& w : state.workOrders) {
+            if (w.customer_id == localId)
+                w.customer_id = serverId;
+        }
+    } else if (kind == QLatin1String("vehicle")) {
+        for (Vehicle& v : state.vehicles) {
+            if (v.id == localId)
+                v.id = serverId;
+        }
+        for (WorkOrder& w : state.workOrders) {
+            if (w.vehicle_id == localId)
+                w.vehicle_id = serverId;
+        }
+    } else if (kind == QLatin1String("workOrder")) {
+        for (WorkOrder& w : state.workOrders) {
+            if (w.id == localId)
+                w.id = serverId;
+        }
+        state.idRemaps.insert(localId, serverId);
+        for (qint64& id : state.myOrderIds) {
+            if (id == localId)
+                id = serverId;
+        }
+        if (state.inspections.contains(localId))
+            state.inspections.insert(serverId, state.inspections.take(localId));
+        if (state.payments.contains(localId))
+            state.payments.insert(serverId, state.payments.take(localId));
+    } else if (kind == QLatin1String("inventory")) {
+        for (InventoryPart& p : state.inventory) {
+            if (p.id == localId)
+                p.id = serverId;
+        }
+    }
+}

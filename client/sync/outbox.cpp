@@ -1,0 +1,474 @@
+#include "sync/outbox.h"
+
+#include "core/apiclient.h"
+#include "core/appstate.h"
+#include "core/kvstore.h"
+#include "core/localstore.h"
+#include "core/statestore.h"
+#include "records/display.h"
+#include "records/list.h"
+#include "records/money.h"
+#include "records/values.h"
+#include "sync/cachewriter.h"
+#include "sync/dataloader.h"
+#include "sync/localchanges.h"
+#include "sync/outboxrules.h"
+#include "sync/summaries.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkInformation>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Entry ids sent without a definite answer; beside the outbox so it survives a crash mid-send.
+const QString kUnsettledKey = QStringLiteral("tvl.outbox.unsettled.v1");
+
+QString nowIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// The record fields the outbox changes, all in one update.
+StatePatch recordsPatch(const AppState& s)
+{
+    StatePatch p;
+    p.workOrders = s.workOrders;
+    p.myOrderIds = s.myOrderIds;
+    p.customers = s.customers;
+    p.vehicles = s.vehicles;
+    p.inventory = s.inventory;
+    p.inspections = s.inspections;
+    p.payments = s.payments;
+    p.pending = s.pending;
+    p.idRemaps = s.idRemaps;
+    return p;
+}
+
+template<class T>
+qint64 lowestId(const QList<T>& list)
+{
+    qint64 lowest = 0;
+    for (const T& r : list)
+        lowest = std::min(lowest, r.id);
+    return lowest;
+}
+
+// Whether the answer proves the server did not apply the request. A 2xx answer (even one we
+// could not use) or none at all may mean it did.
+bool refusedOutright(const ApiError& error)
+{
+    if (error.kind == ApiError::Kind::Unauthorized)
+        return true;
+    return error.kind == ApiError::Kind::Server && error.status >= 300;
+}
+
+} // namespace
+
+Outbox::Outbox(StateStore& store, ApiClient& api, KeyValueStore& keyValues, CacheWriter& cache,
+               DataLoader& loader, QObject* parent)
+    : QObject(parent), m_store(store), m_api(api), m_keyValues(keyValues), m_cache(cache), m_loader(loader)
+{
+    const QJsonArray stored = QJsonDocument::fromJson(m_keyValues.read(kUnsettledKey).value_or(QByteArray())).array();
+    for (const QJsonValue& id : stored)
+        m_unsettled.insert(id.toString());
+    m_timer.setInterval(kSyncIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { syncNow(); });
+}
+
+// ---- saves ----
+
+Customer Outbox::saveCustomer(Customer customer)
+{
+    const bool isNew = customer.id == 0;
+    if (isNew)
+        customer.id = takeTempId();
+    AppState s = m_store.state();
+    putRecord(s.customers, customer);
+    StatePatch p;
+    p.customers = s.customers;
+    m_store.update(p);
+    enqueue(QStringLiteral("customer"), isNew ? QStringLiteral("create") : QStringLiteral("update"), customer.id,
+            customerBody(customer), customer.toJson(), customerSummary(customer, isNew));
+    return customer;
+}
+
+Vehicle Outbox::saveVehicle(Vehicle vehicle)
+{
+    const bool isNew = vehicle.id == 0;
+    if (isNew)
+        vehicle.id = takeTempId();
+    AppState s = m_store.state();
+    if (const std::optional<Customer> owner = customerById(s, vehicle.customer_id))
+        vehicle.customer_name = customerName(*owner);
+    putRecord(s.vehicles, vehicle);
+    StatePatch p;
+    p.vehicles = s.vehicles;
+    m_store.update(p);
+    enqueue(QStringLiteral("vehicle"), isNew ? QStringLiteral("create") : QStringLiteral("update"), vehicle.id,
+            vehicleBody(vehicle), vehicle.toJson(), vehicleSummary(vehicle, isNew));
+    return vehicle;
+}
+
+WorkOrder Outbox::saveWorkOrder(WorkOrder order)
+{
+    const bool isNew = order.id == 0;
+    if (isNew)
+        order.id = takeTempId();
+    order = recalcTotals(order);
+    if (isNew)
+        order.created_at = nowIso();
+    AppState s = m_store.state();
+    const std::optional<Vehicle> vehicle = vehicleById(s, order.vehicle_id);
+    if (vehicle) {
+        order.year = vehicle->year;
+        order.make = vehicle->make;
+        order.model = vehicle->model;
+        order.vin = vehicle->vin;
+        order.customer_id = vehicle->customer_id;
+        if (const std::optional<Customer> owner = customerById(s, vehicle->customer_id)) {
+            order.customer_name = customerName(*owner);
+            order.customer_phone = owner->phone;
+            order.customer_email = owner->email;
+        }
+    }
+    const std::optional<Employee> technician = employeeById(s, order.employee_id);
+    order.technician_name = technician ? std::optional(technician->name) : std::nullopt;
+    putRecord(s.workOrders, order);
+    StatePatch p;
+    p.workOrders = s.workOrders;
+    if (s.user && order.employee_id == s.user->id && !s.myOrderIds.contains(order.id)) {
+        s.myOrderIds.append(order.id);
+        p.myOrderIds = s.myOrderIds;
+    }
+    const QString summary = workOrderSummary(order, isNew, vehicle ? &*vehicle : nullptr);
+    m_store.update(p);
+    enqueue(QStringLiteral("workOrder"), isNew ? QStringLiteral("create") : QStringLiteral("update"), order.id,
+            workOrderBody(order), order.toJson(), summary);
+    return order;
+}
+
+InventoryPart Outbox::saveInventoryPart(InventoryPart part)
+{
+    const bool isNew = part.id == 0;
+    if (isNew)
+        part.id = takeTempId();
+    AppState s = m_store.state();
+    putRecord(s.inventory, part);
+    StatePatch p;
+    p.inventory = s.inventory;
+    m_store.update(p);
+    enqueue(QStringLiteral("inventory"), isNew ? QStringLiteral("create") : QStringLiteral("update"), part.id,
+            inventoryBody(part), part.toJson(), inventorySummary(part, isNew));
+    return part;
+}
+
+void Outbox::saveInspection(qint64 workOrderId, Inspection inspection)
+{
+    AppState s = m_store.state();
+    const std::optional<Inspection> held = s.inspections.value(workOrderId);
+    // Only managers approve or decline recommendations; a technician's save keeps their choice.
+    if (!canManage(s) && held) {
+        for (InspectionResult& result : inspection.results) {
+            result.decision = QStringLiteral("pending");
+            for (const InspectionResult& before : held->results) {
+                if (before.result_key == result.result_key)
+                    result.decision = before.decision;
+            }
+        }
+    }
+    s.inspections.insert(workOrderId, inspection);
+    StatePatch p;
+    p.inspections = s.inspections;
+    m_store.update(p);
+    const std::optional<WorkOrder> order = workOrderById(s, workOrderId);
+    enqueue(QStringLiteral("inspection"), QStringLiteral("update"), workOrderId, inspectionBody(inspection),
+            inspection.toJson(), inspectionSummary(workOrderId, order ? &*order : nullptr));
+}
+
+void Outbox::savePayments(qint64 workOrderId, QList<Payment> payments)
+{
+    AppState s = m_store.state();
+    OutboxEntry asEntry;
+    asEntry.kind = QStringLiteral("payments");
+    asEntry.action = QStringLiteral("update");
+    asEntry.entityId = workOrderId;
+    asEntry.record = toJsonArray(payments);
+    layOver(s, asEntry);
+    StatePatch p;
+    p.payments = s.payments;
+    p.workOrders = s.workOrders;
+    m_store.update(p);
+    const std::optional<WorkOrder> order = workOrderById(s, workOrderId);
+    enqueue(QStringLiteral("payments"), QStringLiteral("update"), workOrderId, paymentsBody(payments),
+            toJsonArray(payments), paymentsSummary(workOrderId, order ? &*order : nullptr));
+}
+
+void Outbox::deleteRecord(const QString& kind, qint64 id, const QString& name)
+{
+    AppState s = m_store.state();
+    removeLocally(s, kind, id);
+    m_store.update(recordsPatch(s));
+    enqueue(kind, QStringLiteral("delete"), id, QJsonObject(), QJsonValue(), deleteSummary(kind, name));
+}
+
+// ---- queue ----
+
+void Outbox::enqueue(const QString& kind, const QString& action, qint64 entityId, const QJsonObject& body,
+                     const QJsonValue& record, const QString& summary)
+{
+    OutboxEntry entry;
+    entry.kind = kind;
+    entry.action = action;
+    entry.entityId = entityId;
+    entry.body = body;
+    entry.record = record;
+    entry.summary = summary;
+    entry.id = newEntryId();
+    entry.createdAt = nowIso();
+
+    AppState s = m_store.state();
+    s.pending = foldIntoQueue(s.pending, entry, m_unsettled);
+    if (action == QLatin1String("delete") && kind == QLatin1String("workOrder")) {
+        s.inspections.remove(entityId);
+        s.payments.remove(entityId);
+    }
+    m_store.update(recordsPatch(s));
+    saveOutbox();
+    m_cache.requestWrite();
+    requestSync();
+}
+
+qint64 Outbox::takeTempId()
+{
+    const AppState& s = m_store.state();
+    // The counter is stored with the cache, which may lag behind the outbox after a crash: never
+    // hand out an id that a waiting change or a local record still uses.
+    const qint64 lowestInUse = std::min({lowestLocalIdIn(s.pending), lowestId(s.customers), lowestId(s.vehicles),
+                                         lowestId(s.workOrders), lowestId(s.inventory)});
+    const qint64 id = std::min(s.nextTempId, lowestInUse - 1);
+    StatePatch p;
+    p.nextTempId = id - 1;
+    m_store.update(p);
+    m_cache.requestWrite();
+    return id;
+}
+
+bool Outbox::hasPending(const QString& kind, qint64 id) const
+{
+    return hasEntryFor(m_store.state().pending, kind, id);
+}
+
+void Outbox::saveOutbox()
+{
+    m_keyValues.write(kOutboxKey, QJsonDocument(outboxToJson(m_store.state().pending)).toJson(QJsonDocument::Compact));
+}
+
+void Outbox::setUnsettled(const QString& entryId, bool unsettled)
+{
+    if (unsettled == m_unsettled.contains(entryId))
+        return;
+    if (unsettled)
+        m_unsettled.insert(entryId);
+    else
+        m_unsettled.remove(entryId);
+    QSet<QString> waiting;
+    for (const OutboxEntry& e : m_store.state().pending)
+        waiting.insert(e.id);
+    QJsonArray array;
+    for (const QString& id : std::as_const(m_unsettled)) {
+        if (waiting.contains(id))
+            array.append(id);
+    }
+    m_keyValues.write(kUnsettledKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// ---- sync ----
+
+void Outbox::requestSync()
+{
+    if (m_syncRequested)
+        return;
+    m_syncRequested = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_syncRequested = false;
+        syncNow();
+    }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> Outbox::syncNow()
+{
+    {
+        const AppState& s = m_store.state();
+        if (!s.user || !s.token || s.sessionExpired || s.syncing)
+            co_return;
+    }
+    StatePatch start;
+    start.syncing = true;
+    m_store.update(start);
+
+    const bool drained = co_await replay();
+    if (drained)
+        co_await m_loader.refresh();
+
+    StatePatch end;
+    end.syncing = false;
+    m_store.update(end);
+    Q_EMIT passFinished();
+}
+
+QCoro::Task<bool> Outbox::replay()
+{
+    const qint64 userId = m_store.state().user->id;
+    for (;;) {
+        const AppState& s = m_store.state();
+        if (!s.user || s.user->id != userId || !s.token)
+            co_return false;
+        if (s.pending.isEmpty())
+            co_return true;
+        const OutboxEntry entry = s.pending.first();
+
+        setUnsettled(entry.id, true);
+        const Result<void> sent = co_await sendEntry(entry);
+
+        if (sent.ok()) {
+            AppState after = m_store.state();
+            after.pending.removeIf([&](const OutboxEntry& e) { return e.id == entry.id; });
+            StatePatch p;
+            p.pending = after.pending;
+            if (!after.online)
+                p.online = true;
+            m_store.update(p);
+            saveOutbox();
+            setUnsettled(entry.id, false);
+            continue;
+        }
+
+        const ApiError error = sent.error();
+        if (refusedOutright(error))
+            setUnsettled(entry.id, false);
+        StatePatch p;
+        if (error.kind == ApiError::Kind::Offline) {
+            p.online = false;
+        } else if (error.kind == ApiError::Kind::Unauthorized) {
+            p.sessionExpired = true;
+        } else {
+            QList<OutboxEntry> pending = m_store.state().pending;
+            for (OutboxEntry& e : pending) {
+                if (e.id == entry.id)
+                    e.lastError = error.message;
+            }
+            p.pending = pending;
+            p.lastError = entry.summary + QStringLiteral(" couldn't be saved: ") + error.message;
+        }
+        m_store.update(p);
+        if (p.pending)
+            saveOutbox();
+        co_return false;
+    }
+}
+
+QCoro::Task<Result<void>> Outbox::sendEntry(OutboxEntry entry)
+{
+    const RequestHeaders key{{QByteArrayLiteral("Idempotency-Key"), entry.id.toUtf8()}};
+    if (entry.action == QLatin1String("create")) {
+        const Result<QJsonValue> answer =
+            co_await m_api.json(QByteArrayLiteral("POST"), collectionPath(entry.kind), QJsonValue(entry.body), true, key);
+        if (!answer.ok())
+            co_return answer.error();
+        const double id = num(answer.value().toObject().value(QStringLiteral("id")),
+                              std::numeric_limits<double>::quiet_NaN());
+        if (!std::isfinite(id))
+            co_return ApiError{ApiError::Kind::Server, QStringLiteral("The server did not return an id."), 200};
+        replaceLocalId(entry.kind, entry.entityId, toInteger(id));
+        co_return Result<void>();
+    }
+    if (entry.action == QLatin1String("update")) {
+        const Result<QJsonValue> answer = co_await m_api.json(QByteArrayLiteral("PUT"), itemPath(entry.kind, entry.entityId),
+                                                              QJsonValue(entry.body), true, key);
+        if (!answer.ok())
+            co_return answer.error();
+        co_return Result<void>();
+    }
+    const Result<QJsonValue> answer =
+        co_await m_api.json(QByteArrayLiteral("DELETE"), itemPath(entry.kind, entry.entityId), std::nullopt, true, key);
+    if (!answer.ok() && answer.error().status != 404)
+        co_return answer.error();
+    co_return Result<void>();
+}
+
+void Outbox::replaceLocalId(const QString& kind, qint64 localId, qint64 serverId)
+{
+    AppState s = m_store.state();
+    replaceIdInState(s, kind, localId, serverId);
+    s.pending = replaceIdInQueue(s.pending, kind, localId, serverId);
+    m_store.update(recordsPatch(s));
+    saveOutbox();
+    m_cache.requestWrite();
+}
+
+void Outbox::discardEntry(const OutboxEntry& entry)
+{
+    AppState s = m_store.state();
+    s.pending.removeIf([&](const OutboxEntry& e) { return e.id == entry.id; });
+    if (entry.action == QLatin1String("create")) {
+        removeLocally(s, entry.kind, entry.entityId);
+        if (entry.kind == QLatin1String("workOrder")) {
+            s.inspections.remove(entry.entityId);
+            s.payments.remove(entry.entityId);
+            s.pending.removeIf([&](const OutboxEntry& e) {
+                return e.entityId == entry.entityId
+                    && (e.kind == QLatin1String("inspection") || e.kind == QLatin1String("payments"));
+            });
+        }
+    }
+    StatePatch p = recordsPatch(s);
+    p.lastError = std::optional<QString>();
+    m_store.update(p);
+    saveOutbox();
+    m_cache.requestWrite();
+    requestSync();
+}
+
+void Outbox::retryAll()
+{
+    QList<OutboxEntry> pending = m_store.state().pending;
+    for (OutboxEntry& e : pending)
+        e.lastError.reset();
+    StatePatch p;
+    p.pending = pending;
+    p.lastError = std::optional<QString>();
+    m_store.update(p);
+    saveOutbox();
+    requestSync();
+}
+
+void Outbox::startBackgroundSync()
+{
+    if (!m_networkHooked) {
+        m_networkHooked = true;
+        if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
+            connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                    [this](QNetworkInformation::Reachability reachability) {
+                        StatePatch p;
+                        if (reachability == QNetworkInformation::Reachability::Disconnected) {
+                            p.online = false;
+                            m_store.update(p);
+                            return;
+                        }
+                        if (reachability == QNetworkInformation::Reachability::Online) {
+                            p.online = true;
+                            m_store.update(p);
+                            syncNow();
+                        }
+                    });
+        }
+    }
+    m_timer.stop();
+    m_timer.start();
+    syncNow();
+}

@@ -1,0 +1,48 @@
+#include "sync/syncqueuemodel.h"
+
+#include "core/statestore.h"
+#include "records/format.h"
+
+SyncQueueModel::SyncQueueModel(StateStore& store, QObject* parent)
+    : QAbstractListModel(parent), m_store(store), m_entries(store.state().pending)
+{
+    connect(&m_store, &StateStore::changed, this, [this] {
+        if (m_store.state().pending != m_entries)
+            reload();
+    });
+}
+
+void SyncQueueModel::reload()
+{
+    beginResetModel();
+    m_entries = m_store.state().pending;
+    endResetModel();
+}
+
+int SyncQueueModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant SyncQueueModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const OutboxEntry& entry = m_entries[index.row()];
+    const QString error = entry.lastError ? QStringLiteral("The server said: ") + *entry.lastError : QString();
+    switch (role) {
+    case Qt::DisplayRole:
+    case SummaryRole:
+        return entry.summary;
+    case SavedRole:
+        return QStringLiteral("Saved ") + formatDateTime(entry.createdAt);
+    case ErrorRole:
+        return error;
+    case EntryIdRole:
+        return entry.id;
+    case Qt::AccessibleTextRole:
+        return error.isEmpty() ? entry.summary : entry.summary + QStringLiteral(". ") + error;
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/outboxentry.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+class StateStore;
+
+// The outbox as a list, in the order it will be sent; follows the state live.
+class SyncQueueModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        SummaryRole = Qt::UserRole + 1,
+        SavedRole,   // "Saved " and the time of the first save
+        ErrorRole,   // "The server said: …", or empty
+        EntryIdRole,
+    };
+
+    explicit SyncQueueModel(StateStore& store, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    OutboxEntry entryAt(int row) const { return m_entries.value(row); }
+
+private:
+    void reload();
+
+    StateStore& m_store;
+    QList<OutboxEntry> m_entries;
+};

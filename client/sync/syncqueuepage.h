@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/widgets/pageframe.h"
+
+class EmptyState;
+class Outbox;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class StateStore;
+class SyncQueueModel;
+
+// The `syncQueue` screen "Waiting to Sync": every change saved on this PC that the server has
+// not accepted yet, in the order it will be sent, with retry for all and discard for one.
+class SyncQueuePage : public PageFrame
+{
+    Q_OBJECT
+public:
+    SyncQueuePage(StateStore& store, Outbox& outbox, QWidget* parent = nullptr);
+
+    SyncQueueModel* model() const { return m_model; }
+    QListView* list() const { return m_list; }
+    QPushButton* tryAgainButton() const { return m_tryAgain; }
+    // Asks "Throw away this change?" and discards the row's entry when confirmed.
+    void askToDiscard(int row);
+
+private:
+    void showCurrent();
+
+    Outbox& m_outbox;
+    SyncQueueModel* m_model = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    EmptyState* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    QPushButton* m_tryAgain = nullptr;
+};

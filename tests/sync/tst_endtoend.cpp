@@ -1,0 +1,206 @@
+// The sync engine against a real tavrel-server on a free loopback port with temporary data.
+
+#include "syncrig.h"
+
+#include "core/cachesnapshot.h"
+#include "core/localstore.h"
+#include "sync/syncstatus.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kEmail = QStringLiteral("ada@example.com");
+const QString kPassword = QStringLiteral("correct horse battery");
+
+class RealServer
+{
+public:
+    bool createShop()
+    {
+        QProcess create;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), kPassword);
+        create.setProcessEnvironment(env);
+        create.start(bin(), {"create-shop", "--data-dir", m_data.path(), "--name", "Test Shop", "--admin-name",
+                             "Ada Admin", "--admin-email", kEmail});
+        return create.waitForFinished(30000) && create.exitCode() == 0;
+    }
+    // Listens on `listen` ("127.0.0.1:0" for any free port); the address is kept for restarts.
+    bool start(const QString& listen = QStringLiteral("127.0.0.1:0"))
+    {
+        m_serve.start(bin(), {"serve", "--data-dir", m_data.path(), "--listen", listen});
+        QByteArray out;
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            m_serve.waitForReadyRead(200);
+            out += m_serve.readAllStandardOutput();
+            const QRegularExpressionMatch m = QRegularExpression("listening on (http://[^\\s]+)").match(QString::fromUtf8(out));
+            if (m.hasMatch()) {
+                address = m.captured(1);
+                return true;
+            }
+            if (m_serve.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+    void stop()
+    {
+        m_serve.terminate();
+        if (!m_serve.waitForFinished(10000))
+            m_serve.kill();
+        m_serve.waitForFinished();
+    }
+    QString hostPort() const { return QString(address).remove(QStringLiteral("http://")); }
+    ~RealServer() { stop(); }
+
+    static QString bin() { return qEnvironmentVariable("TAVREL_SERVER_BIN"); }
+    QString address;
+
+private:
+    QTemporaryDir m_data;
+    QProcess m_serve;
+};
+
+// Signs the rig in for real and returns the user's id.
+qint64 signIn(SyncRig& rig)
+{
+    const Result<QJsonValue> answer = QCoro::waitFor(rig.api->login(kEmail, kPassword));
+    if (!answer.ok())
+        return 0;
+    const QJsonObject body = answer.value().toObject();
+    const QJsonObject user = body.value("user").toObject();
+    StatePatch p;
+    p.token = std::optional(body.value("token").toString());
+    p.user = std::optional(SessionUser{user.value("id").toInteger(), user.value("name").toString(), user.value("role").toString()});
+    rig.store.update(p);
+    return user.value("id").toInteger();
+}
+
+QStringList lastNamesOnServer(SyncRig& rig)
+{
+    const Result<QJsonValue> answer = QCoro::waitFor(rig.api->get(QStringLiteral("/customers")));
+    QStringList names;
+    if (answer.ok()) {
+        for (const QJsonValue& c : answer.value().toArray())
+            names << c.toObject().value("last_name").toString();
+    }
+    return names;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (RealServer::bin().isEmpty())
+            QSKIP("TAVREL_SERVER_BIN is not set: no server to test against");
+    }
+
+    // Server stopped: saves stay on this PC and the status says so; server back: the queue
+    // drains in order and the refresh brings the server's copy.
+    void offlineThenBack()
+    {
+        RealServer server;
+        QVERIFY(server.createShop());
+        QVERIFY(server.start());
+        SyncRig rig(server.address);
+        QVERIFY(signIn(rig) > 0);
+        rig.sync();
+        QVERIFY(rig.state().lastRefresh);
+
+        const QString listen = server.hostPort();
+        server.stop();
+        Customer ann;
+        ann.first_name = QStringLiteral("Ann");
+        ann.last_name = QStringLiteral("First");
+        ann = rig.outbox->saveCustomer(ann);
+        Vehicle car = emptyVehicle(ann.id);
+        car.make = QStringLiteral("Ford");
+        rig.outbox->saveVehicle(car);
+        rig.sync();
+        QVERIFY(!rig.state().online);
+        QCOMPARE(rig.state().pending.size(), 2);
+        QCOMPARE(syncStatusText(rig.state()).headline, QStringLiteral("Offline — saving on this PC"));
+        QCOMPARE(syncStatusText(rig.state()).detail, QStringLiteral("2 changes waiting"));
+
+        QVERIFY(server.start(listen));
+        rig.sync();
+        QVERIFY(rig.state().online);
+        QVERIFY(rig.state().pending.isEmpty());
+        QCOMPARE(lastNamesOnServer(rig), QStringList{"First"});
+        QCOMPARE(rig.state().customers.size(), 1);
+        QVERIFY(rig.state().customers.first().id > 0);
+        QCOMPARE(rig.state().vehicles.size(), 1);
+        QCOMPARE(rig.state().vehicles.first().customer_id, rig.state().customers.first().id);
+    }
+
+    // Killed at a random moment while saving: after a restart the outbox reads back, and every
+    // save that returned is on the server or still queued, none of them twice.
+    void crashWhileSaving()
+    {
+        RealServer server;
+        QVERIFY(server.createShop());
+        QVERIFY(server.start());
+        QTemporaryDir store;
+        SyncRig login(server.address);
+        const qint64 userId = signIn(login);
+        QVERIFY(userId > 0);
+
+        QProcess saver;
+        saver.start(QStringLiteral(TAVREL_CRASHSAVER_BIN),
+                    {store.path(), server.address, *login.state().token, QString::number(userId)});
+        QVERIFY(saver.waitForStarted());
+        QTest::qWait(700 + QRandomGenerator::global()->bounded(800));
+        ::kill(pid_t(saver.processId()), SIGKILL);
+        QVERIFY(saver.waitForFinished(10000));
+        QStringList acknowledged;
+        for (const QByteArray& line : saver.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("saved "))
+                acknowledged << QString::fromUtf8(line.mid(6));
+        }
+        QVERIFY2(acknowledged.size() > 10, "the saver did not get going");
+
+        // Start again over the same store, as the app does.
+        SyncRig rig(server.address, store.path());
+        LocalStore stored(store.path());
+        AppState restored = rig.state();
+        applyCacheJson(restored, stored.loadRecord(kCacheKey, {}));
+        StatePatch p;
+        p.customers = restored.customers;
+        p.nextTempId = restored.nextTempId;
+        p.pending = outboxFromJson(stored.loadList(kOutboxKey));
+        p.token = login.state().token;
+        p.user = login.state().user;
+        rig.store.update(p);
+        rig.loader->reapplyPending();
+        QStringList local;
+        for (const Customer& c : rig.state().customers)
+            local << c.last_name;
+        for (const QString& name : acknowledged)
+            QVERIFY2(local.contains(name), qPrintable(name + " is missing after the restart"));
+
+        rig.sync();
+        QVERIFY(rig.state().pending.isEmpty());
+        const QStringList onServer = lastNamesOnServer(rig);
+        for (const QString& name : acknowledged) {
+            QVERIFY2(onServer.count(name) == 1,
+                     qPrintable(QStringLiteral("%1 is on the server %2 times").arg(name).arg(onServer.count(name))));
+        }
+        QCOMPARE(QSet<QString>(onServer.begin(), onServer.end()).size(), onServer.size());
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"

@@ -1,0 +1,135 @@
+// The refresh and the cache writer: what a refresh keeps, what it drops, and what reaches disk.
+
+#include "stubserver.h"
+#include "syncrig.h"
+
+#include "core/cachesnapshot.h"
+#include "core/localstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Optional lists that fail keep what the state had; the four main lists replace it and
+    // waiting changes are laid over them; a library gone from the server takes its entries along.
+    void refreshKeepsWhatFailedAndWhatWaits()
+    {
+        StubServer stub;
+        QVERIFY(stub.listen());
+        stub.handler = [](const StubRequest& r) -> StubReply {
+            if (r.path == "/jobs" || r.path == "/libraries/2/entries")
+                return {500, R"({"error": "no"})"};
+            if (r.path == "/customers")
+                return {200, R"([{"id": 5, "first_name": "Server", "last_name": "Copy"}])"};
+            if (r.path == "/libraries")
+                return {200, R"([{"id": 2, "name": "Kept"}])"};
+            if (r.path == "/shop")
+                return {200, R"({"id": 1, "name": "Stub Shop"})"};
+            if (r.method == "GET" && r.path != "/shop-settings")
+                return {200, "[]"};
+            return {200, "{}"};
+        };
+        SyncRig rig(stub.address());
+        Job cached;
+        cached.id = 3;
+        LibraryEntry entry;
+        entry.id = 9;
+        StatePatch p;
+        p.jobs = QList<Job>{cached};
+        p.libraryEntries = QMap<qint64, QList<LibraryEntry>>{{2, {entry}}, {4, {entry}}};
+        p.online = false;
+        rig.store.update(p);
+        Customer offline;
+        offline.first_name = QStringLiteral("Offline");
+        rig.outbox->saveCustomer(offline);
+        rig.outbox->deleteRecord(QStringLiteral("customer"), 5, QStringLiteral("Server Copy"));
+        // Refused so the queue stays; the refresh is then run by hand as after a drained queue.
+        stub.handler = [old = stub.handler](const StubRequest& r) -> StubReply {
+            if (r.method != "GET")
+                return {422, R"({"error": "held back"})"};
+            return old(r);
+        };
+        QVERIFY(QCoro::waitFor(rig.loader->refresh()));
+
+        QCOMPARE(rig.state().jobs, QList<Job>{cached});
+        QCOMPARE(rig.state().libraryEntries.keys(), QList<qint64>{2});
+        QCOMPARE(rig.state().libraryEntries.value(2).size(), 1);
+        QCOMPARE(rig.state().customers.size(), 1);
+        QCOMPARE(rig.state().customers.first().first_name, QStringLiteral("Offline"));
+        QVERIFY(rig.state().online);
+        QCOMPARE(rig.state().shop.name, QStringLiteral("Stub Shop"));
+        QVERIFY(!stub.lines().contains("GET /work-orders/mine")); // not a technician
+    }
+
+    void refreshFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<QString>("lastError");
+        QTest::newRow("unreachable") << 503 << false << false << QString();
+        QTest::newRow("token rejected") << 401 << true << true << QString();
+        QTest::newRow("refused") << 500 << true << false << "Broken";
+    }
+    void refreshFailures()
+    {
+        QFETCH(int, status);
+        StubServer stub;
+        QVERIFY(stub.listen());
+        stub.handler = [status](const StubRequest& r) -> StubReply {
+            if (r.path == "/vehicles")
+                return {status, R"({"error": "Broken"})"};
+            return {200, "[]"};
+        };
+        SyncRig rig(stub.address());
+        Customer kept;
+        kept.id = 8;
+        StatePatch p;
+        p.customers = QList<Customer>{kept};
+        rig.store.update(p);
+        QVERIFY(!QCoro::waitFor(rig.loader->refresh()));
+        QCOMPARE(rig.state().customers, QList<Customer>{kept});
+        QTEST(rig.state().online, "online");
+        QTEST(rig.state().sessionExpired, "expired");
+        QTEST(rig.state().lastError.value_or(QString()), "lastError");
+    }
+
+    // Many changes, one complete snapshot on disk; the latest state wins after a flush.
+    void cacheWritesAreCoalescedAndComplete()
+    {
+        SyncRig rig(QStringLiteral("http://127.0.0.1:9"));
+        QSignalSpy written(rig.cache.get(), &CacheWriter::written);
+        for (int i = 0; i < 50; ++i) {
+            Job job;
+            job.id = i;
+            QList<Job> jobs = rig.state().jobs;
+            jobs.append(job);
+            rig.loader->setJobs(jobs);
+        }
+        QTRY_VERIFY(written.count() >= 1);
+        QTRY_VERIFY(rig.cache->isIdle());
+        QVERIFY(written.count() < 5);
+        LocalStore stored(rig.dir.path());
+        AppState read;
+        applyCacheJson(read, stored.loadRecord(kCacheKey, {}));
+        QCOMPARE(read.jobs.size(), 50);
+
+        StatePatch p;
+        p.nextTempId = qint64(-42);
+        rig.store.update(p);
+        rig.cache->requestWrite();
+        rig.cache->flush();
+        applyCacheJson(read, stored.loadRecord(kCacheKey, {}));
+        QCOMPARE(read.nextTempId, -42);
+    }
+};
+
+QTEST_MAIN(TestLoading)
+#include "tst_loading.moc"

@@ -1,0 +1,343 @@
+// The outbox against an in-process HTTP stub that forces the faults a real server rarely shows.
+
+#include "stubserver.h"
+#include "syncrig.h"
+
+#include "core/localstore.h"
+#include "sync/syncqueuepage.h"
+#include "sync/syncqueuemodel.h"
+#include "core/widgets/confirmdialog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+// Answers like a server that accepts everything: lists are empty, creates get ids from 100.
+StubReply accept(const StubRequest& r, int& nextId)
+{
+    if (r.method == "POST" && r.path.count('/') == 1)
+        return {200, QJsonDocument(QJsonObject{{"id", nextId++}}).toJson()};
+    if (r.method == "GET" && r.path == "/shop")
+        return {200, R"({"id": 1, "name": "Stub Shop", "has_logo": false})"};
+    if (r.method == "GET" && r.path == "/shop-settings")
+        return {200, R"({"labor_rate": 120})"};
+    if (r.method == "GET")
+        return {200, "[]"};
+    return {200, ""};
+}
+
+QList<QByteArray> writes(const StubServer& stub)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& line : stub.lines()) {
+        if (!line.startsWith("GET"))
+            out << line;
+    }
+    return out;
+}
+
+bool refreshed(const StubServer& stub)
+{
+    return stub.lines().contains("GET /work-orders");
+}
+
+Customer customer(const QString& first, qint64 id = 0)
+{
+    Customer c;
+    c.id = id;
+    c.first_name = first;
+    c.last_name = QStringLiteral("Lee");
+    return c;
+}
+
+} // namespace
+
+class TestOutbox : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StubServer> stub;
+    std::unique_ptr<SyncRig> rig;
+    int nextId = 100;
+
+    // The stub answers with `fault` when it returns a reply, else like a healthy server.
+    void answer(std::function<std::optional<StubReply>(const StubRequest&)> fault = {})
+    {
+        stub->handler = [this, fault](const StubRequest& r) {
+            if (fault) {
+                if (std::optional<StubReply> reply = fault(r))
+                    return *reply;
+            }
+            return accept(r, nextId);
+        };
+    }
+
+private slots:
+    void init()
+    {
+        nextId = 100;
+        stub = std::make_unique<StubServer>();
+        QVERIFY(stub->listen());
+        answer();
+        rig = std::make_unique<SyncRig>(stub->address());
+    }
+    void cleanup()
+    {
+        rig.reset();
+        stub.reset();
+    }
+
+    void everyRequestCarriesTheEntryIdAsIdempotencyKey()
+    {
+        const Customer saved = rig->outbox->saveCustomer(customer("Ann"));
+        QVERIFY(saved.id < 0);
+        const QString entryId = rig->state().pending.first().id;
+        rig->sync();
+        QCOMPARE(stub->requests.first().path, QByteArray("/customers"));
+        QCOMPARE(stub->requests.first().header("Idempotency-Key"), entryId.toUtf8());
+        QVERIFY(rig->state().pending.isEmpty());
+        QVERIFY(refreshed(*stub));
+        QVERIFY(rig->state().lastRefresh);
+    }
+
+    void newWorkOrderWithInspectionAndPaymentsGoesOutInOrder()
+    {
+        WorkOrder order = emptyWorkOrder();
+        order = rig->outbox->saveWorkOrder(order);
+        rig->outbox->saveInspection(order.id, Inspection());
+        Payment cash;
+        cash.amount = 40;
+        rig->outbox->savePayments(order.id, {cash});
+        QCOMPARE(rig->state().pending.size(), 3);
+        rig->sync();
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /work-orders", "PUT /work-orders/100/inspection",
+                                                   "PUT /work-orders/100/payments"}));
+        QCOMPARE(rig->state().idRemaps.value(order.id), 100);
+    }
+
+    void vehicleOfAnOfflineCustomerCarriesTheServersId()
+    {
+        const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
+        Vehicle car = emptyVehicle(ann.id);
+        car.make = QStringLiteral("Ford");
+        rig->outbox->saveVehicle(car);
+        rig->sync();
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "POST /vehicles"}));
+        QCOMPARE(stub->requests[1].json().toObject().value("customer_id").toInteger(), 100);
+    }
+
+    // A save made while its record's create is on the wire reaches the server afterwards, as
+    // an update of the record the create made.
+    void editDuringTheCreateIsSentAfterIt()
+    {
+        const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
+        answer([this, ann](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "POST" && r.path == "/customers" && stub->requests.size() == 1)
+                rig->outbox->saveCustomer(customer("Anna", ann.id));
+            return std::nullopt;
+        });
+        rig->sync();
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "PUT /customers/100"}));
+        QCOMPARE(stub->requests[0].json().toObject().value("first_name").toString(), QStringLiteral("Ann"));
+        QCOMPARE(stub->requests[1].json().toObject().value("first_name").toString(), QStringLiteral("Anna"));
+        QVERIFY(stub->requests[0].header("Idempotency-Key") != stub->requests[1].header("Idempotency-Key"));
+        QVERIFY(rig->state().pending.isEmpty());
+    }
+
+    void deleteDuringTheCreateReachesTheServer()
+    {
+        const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
+        answer([this, ann](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "POST" && r.path == "/customers" && stub->requests.size() == 1)
+                rig->outbox->deleteRecord(QStringLiteral("customer"), ann.id, QStringLiteral("Ann Lee"));
+            return std::nullopt;
+        });
+        rig->sync();
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "DELETE /customers/100"}));
+        QVERIFY(rig->state().pending.isEmpty());
+    }
+
+    // The server committed the create but the answer never came: the resend uses the same key
+    // (so the server can replay its answer) and the edit made meanwhile follows as an update.
+    void lostAnswerIsResentWithTheSameKey()
+    {
+        const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
+        answer([](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "POST")
+                return StubReply{.dropConnection = true};
+            return std::nullopt;
+        });
+        rig->sync();
+        QVERIFY(!rig->state().online);
+        QCOMPARE(rig->state().pending.size(), 1);
+        QVERIFY(!refreshed(*stub));
+
+        rig->outbox->saveCustomer(customer("Anna", ann.id));
+        QCOMPARE(rig->state().pending.size(), 2);
+        answer();
+        rig->sync();
+        const QList<StubRequest> posts = [&] {
+            QList<StubRequest> out;
+            for (const StubRequest& r : stub->requests) {
+                if (r.method == "POST")
+                    out << r;
+            }
+            return out;
+        }();
+        QVERIFY(posts.size() >= 2);
+        for (const StubRequest& post : posts)
+            QCOMPARE(post.header("Idempotency-Key"), posts.first().header("Idempotency-Key"));
+        QCOMPARE(writes(*stub).last(), QByteArray("PUT /customers/100"));
+        QVERIFY(rig->state().pending.isEmpty());
+        QVERIFY(rig->state().online);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server fault") << 500 << QByteArray(R"({"error": "Database unavailable"})")
+                                      << "Database unavailable";
+        QTest::newRow("create without id") << 200 << QByteArray(R"({"ok": true})")
+                                           << "The server did not return an id.";
+    }
+    // A refused entry keeps its message, blocks the entries behind it, and no refresh runs;
+    // "Sync now" sends it again, "Try Again Now" clears the messages.
+    void refusals()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        rig->outbox->saveCustomer(customer("Ann"));
+        rig->outbox->saveCustomer(customer("Bob", 7));
+        answer([&](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "POST")
+                return StubReply{status, body};
+            return std::nullopt;
+        });
+        rig->sync();
+        QCOMPARE(writes(*stub), QList<QByteArray>{"POST /customers"});
+        QCOMPARE(rig->state().pending.size(), 2);
+        QCOMPARE(rig->state().pending.first().lastError, std::optional(message));
+        QCOMPARE(rig->state().lastError, std::optional(QStringLiteral("New customer Ann Lee couldn't be saved: ") + message));
+        QVERIFY(!refreshed(*stub));
+
+        rig->sync();
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "POST /customers"}));
+        QVERIFY(!refreshed(*stub));
+
+        rig->outbox->retryAll();
+        QVERIFY(!rig->state().lastError);
+        QVERIFY(!rig->state().pending.first().lastError);
+        answer();
+        QTRY_VERIFY(refreshed(*stub));
+        QTRY_VERIFY(rig->state().pending.isEmpty());
+    }
+
+    void sessionExpiredPausesAndResumesWithTheSameEntry()
+    {
+        rig->outbox->saveCustomer(customer("Ann", 5));
+        rig->outbox->saveCustomer(customer("Bob", 6));
+        answer([](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.path == "/customers/6")
+                return StubReply{401, R"({"error": "Invalid token"})"};
+            return std::nullopt;
+        });
+        rig->sync();
+        QVERIFY(rig->state().sessionExpired);
+        QCOMPARE(rig->state().pending.size(), 1);
+        QCOMPARE(rig->state().pending.first().entityId, 6);
+        QVERIFY(!rig->state().pending.first().lastError);
+
+        const qsizetype before = stub->requests.size();
+        rig->sync();
+        QCOMPARE(stub->requests.size(), before); // nothing is sent while the session is expired
+
+        answer();
+        StatePatch signedIn;
+        signedIn.sessionExpired = false;
+        rig->store.update(signedIn);
+        rig->sync();
+        QCOMPARE(writes(*stub).last(), QByteArray("PUT /customers/6"));
+        QVERIFY(rig->state().pending.isEmpty());
+        QVERIFY(refreshed(*stub));
+    }
+
+    void deleteAnsweredNotFoundCountsAsDone()
+    {
+        rig->outbox->deleteRecord(QStringLiteral("customer"), 9, QStringLiteral("Ann Lee"));
+        QCOMPARE(rig->state().pending.first().summary, QStringLiteral("Delete customer Ann Lee"));
+        answer([](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "DELETE")
+                return StubReply{404, R"({"error": "Not found"})"};
+            return std::nullopt;
+        });
+        rig->sync();
+        QVERIFY(rig->state().pending.isEmpty());
+        QVERIFY(refreshed(*stub));
+    }
+
+    void discardingARefusedWorkOrderCreateDropsItsInspectionAndPayments()
+    {
+        const WorkOrder order = rig->outbox->saveWorkOrder(emptyWorkOrder());
+        rig->outbox->saveInspection(order.id, Inspection());
+        rig->outbox->savePayments(order.id, {});
+        rig->outbox->saveCustomer(customer("Ann", 5));
+        answer([](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.path == "/work-orders")
+                return StubReply{422, R"({"error": "Vehicle is required"})"};
+            return std::nullopt;
+        });
+        rig->sync();
+        QCOMPARE(rig->state().pending.size(), 4);
+
+        // Through the screen, as the user does it.
+        SyncQueuePage page(rig->store, *rig->outbox);
+        QCOMPARE(page.model()->rowCount(), 4);
+        QCOMPARE(page.model()->index(0).data(SyncQueueModel::ErrorRole).toString(),
+                 QStringLiteral("The server said: Vehicle is required"));
+        QString asked;
+        ConfirmDialog::setAskerForTests([&](const ConfirmDialog::Options& o) {
+            asked = o.message;
+            return true;
+        });
+        page.askToDiscard(0);
+        ConfirmDialog::setAskerForTests({});
+        QCOMPARE(asked, QStringLiteral("“New work order for vehicle” will be removed from this PC and never sent."));
+
+        QCOMPARE(rig->state().pending.size(), 1);
+        QCOMPARE(rig->state().pending.first().kind, QStringLiteral("customer"));
+        QVERIFY(!rig->state().lastError);
+        QVERIFY(!workOrderById(rig->state(), order.id));
+        QVERIFY(!rig->state().inspections.contains(order.id));
+        QTRY_VERIFY(rig->state().pending.isEmpty());
+        QTRY_COMPARE(page.model()->rowCount(), 0);
+    }
+
+    // The id counter is stored with the cache, which may lag behind the outbox after a crash.
+    void localIdsAreNeverHandedOutTwice()
+    {
+        StatePatch p;
+        p.pending = QList<OutboxEntry>{OutboxEntry{.kind = "customer", .action = "create", .entityId = -3,
+                                                   .id = "x-1"}};
+        p.nextTempId = -1;
+        rig->store.update(p);
+        QCOMPARE(rig->outbox->takeTempId(), -4);
+        QCOMPARE(rig->outbox->takeTempId(), -5);
+    }
+
+    void outboxIsStoredBeforeTheSaveReturns()
+    {
+        rig->outbox->saveCustomer(customer("Ann"));
+        LocalStore stored(rig->dir.path());
+        const QList<OutboxEntry> onDisk = outboxFromJson(stored.loadList(kOutboxKey));
+        QCOMPARE(onDisk, rig->state().pending);
+    }
+};
+
+QTEST_MAIN(TestOutbox)
+#include "tst_outbox.moc"
