@@ -20,6 +20,21 @@ const QString kNotResponding = QStringLiteral("The server is not responding righ
 const QString kWrongLogin = QStringLiteral("Wrong email or password.");
 const QString kUnreadable = QStringLiteral("The server sent an answer this app can't read.");
 
+// Failures that happen before a single byte of the request can reach the server.
+bool failedBeforeSending(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct ReplyDeleter
 {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -88,8 +103,11 @@ QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // No status means no HTTP answer: no connection, TLS failure, time limit.
-    if (!statusAttribute.isValid())
-        co_return errorForResponse(0, {});
+    if (!statusAttribute.isValid()) {
+        ApiError error = errorForResponse(0, {});
+        error.neverSent = failedBeforeSending(reply->error());
+        co_return error;
+    }
     const int status = statusAttribute.toInt();
     const QByteArray answer = reply->readAll();
     if (status < 200 || status > 299)

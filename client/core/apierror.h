@@ -19,6 +19,9 @@ struct ApiError
     Kind kind = Kind::Server;
     QString message;
     int status = 0; // HTTP status; 0 when no response arrived
+    // The request provably never reached the server (connection refused, host not found),
+    // so the server cannot have acted on it. Timeouts and cut connections leave this false.
+    bool neverSent = false;
 
     bool isApiError() const { return kind != Kind::BadResponse; }
     bool operator==(const ApiError&) const = default;

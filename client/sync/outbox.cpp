@@ -349,7 +349,7 @@ QCoro::Task<bool> Outbox::replay()
         }
 
         const ApiError error = sent.error();
-        if (refusedOutright(error))
+        if (refusedOutright(error) || error.neverSent)
             setUnsettled(entry.id, false);
         StatePatch p;
         if (error.kind == ApiError::Kind::Offline) {

@@ -102,7 +102,8 @@ private slots:
         const auto result = QCoro::waitFor(m_api->get(QStringLiteral("/customers")));
         QVERIFY(!result.ok());
         QCOMPARE(result.error(),
-                 (ApiError{Kind::Offline, "Can't reach the server. Check your internet connection.", 0}));
+                 (ApiError{Kind::Offline, "Can't reach the server. Check your internet connection.", 0,
+                           /*neverSent=*/true}));
     }
 
     void unansweredRequestTimesOut()
@@ -118,6 +119,7 @@ private slots:
         QVERIFY(!result->ok());
         QCOMPARE(result->error().kind, Kind::Offline);
         QCOMPARE(result->error().status, 0);
+        QVERIFY2(!result->error().neverSent, "a request that timed out may have reached the server");
     }
 
     void guardedCallKeepsFlagsInStep_data()

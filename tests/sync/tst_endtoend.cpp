@@ -135,11 +135,20 @@ private slots:
         QCOMPARE(syncStatusText(rig.state()).headline, QStringLiteral("Offline — saving on this PC"));
         QCOMPARE(syncStatusText(rig.state()).detail, QStringLiteral("2 changes waiting"));
 
+        // A refused connection proves the create never arrived, so a later edit still folds
+        // into it instead of queueing a separate update.
+        ann.last_name = QStringLiteral("Final");
+        rig.outbox->saveCustomer(ann);
+        rig.sync();
+        QCOMPARE(rig.state().pending.size(), 2);
+        QCOMPARE(rig.state().pending.first().action, QStringLiteral("create"));
+        QCOMPARE(rig.state().pending.first().body.value("last_name").toString(), QStringLiteral("Final"));
+
         QVERIFY(server.start(listen));
         rig.sync();
         QVERIFY(rig.state().online);
         QVERIFY(rig.state().pending.isEmpty());
-        QCOMPARE(lastNamesOnServer(rig), QStringList{"First"});
+        QCOMPARE(lastNamesOnServer(rig), QStringList{"Final"});
         QCOMPARE(rig.state().customers.size(), 1);
         QVERIFY(rig.state().customers.first().id > 0);
         QCOMPARE(rig.state().vehicles.size(), 1);
