@@ -9,13 +9,17 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 struct ApiServer::Outcome {
     Reply reply;
     QByteArray allow; // for 405
+    std::function<void(Respond)> later = {}; // set when the route answers later
 };
 
 namespace {
@@ -48,6 +52,24 @@ bool isChange(const QString &method)
     return method == QLatin1String("POST") || method == QLatin1String("PUT") || method == QLatin1String("DELETE");
 }
 
+void send(QHttpServerResponder &responder, const Reply &reply, const QByteArray &allow)
+{
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+    if (!allow.isEmpty())
+        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Allow", allow}}, status);
+    else if (reply.contentType.isEmpty())
+        responder.write(status);
+    else
+        responder.write(reply.body, {{"Content-Type", reply.contentType}}, status);
+}
+
+// Method, path and outcome only: never the query, headers or body.
+void logRequest(const QString &method, const QString &path, int status, const QElapsedTimer &clock)
+{
+    std::fprintf(stderr, "%s %s %d %lld ms\n", qPrintable(method), qPrintable(path), status, static_cast<long long>(clock.elapsed()));
+    std::fflush(stderr);
+}
+
 } // namespace
 
 ApiServer::ApiServer(Database &db, QObject *parent) : QAbstractHttpServer(parent), m_db(db)
@@ -59,6 +81,7 @@ ApiServer::ApiServer(Database &db, QObject *parent) : QAbstractHttpServer(parent
     addRecordRoutes(m_router);
     addWorkOrderRoutes(m_router);
     addShopRoutes(m_router);
+    addVinRoutes(m_router, m_vinDecoder);
 
     idempotency::purge(m_db);
     m_purge.setInterval(60 * 60 * 1000);
@@ -75,18 +98,20 @@ bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     Outcome out = dispatch(request, method, path);
 
     QHttpServerResponder responder = makeResponder(request, socket);
-    const auto status = static_cast<QHttpServerResponder::StatusCode>(out.reply.status);
-    if (!out.allow.isEmpty())
-        responder.write(out.reply.body, {{"Content-Type", out.reply.contentType}, {"Allow", out.allow}}, status);
-    else if (out.reply.contentType.isEmpty())
-        responder.write(status);
-    else
-        responder.write(out.reply.body, {{"Content-Type", out.reply.contentType}}, status);
-
-    // Method, path and outcome only: never the query, headers or body.
-    std::fprintf(stderr, "%s %s %d %lld ms\n", qPrintable(method), qPrintable(path), out.reply.status,
-                 static_cast<long long>(clock.elapsed()));
-    std::fflush(stderr);
+    if (out.later) {
+        // The server goes on with other requests meanwhile. The client may hang up before the
+        // answer is ready; its socket is then gone or closed and the answer is dropped.
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> peer(socket);
+        out.later([held, peer, method, path, clock](const Reply &reply) {
+            if (peer && peer->state() == QAbstractSocket::ConnectedState)
+                send(*held, reply, {});
+            logRequest(method, path, reply.status, clock);
+        });
+        return true;
+    }
+    send(responder, out.reply, out.allow);
+    logRequest(method, path, out.reply.status, clock);
     return true;
 }
 
@@ -132,6 +157,8 @@ ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const 
     if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !req.body.isObject())
         return {Reply::error(400, QStringLiteral("The request body must be a JSON object.")), {}};
 
+    if (route.deferred)
+        return {Reply(), {}, [handler = route.deferred, req](Respond respond) mutable { handler(req, std::move(respond)); }};
     if (!isChange(method))
         return {route.handler(req), {}};
     if (route.access == Access::Public) // sign-in: its failed attempts must stay recorded

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "router.h"
+#include "vindecoder.h"
 
 #include <QAbstractHttpServer>
 #include <QTimer>
@@ -14,6 +15,10 @@ public:
 
     static constexpr qsizetype kMaxBody = 32 * 1024 * 1024;
 
+    // The outside VIN decoder to ask (vPIC "DecodeVinValues" form); without one, VINs are decoded
+    // from what they encode themselves.
+    void setVinDecoder(const QUrl &base) { m_vinDecoder.setRemote(base); }
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -24,6 +29,7 @@ private:
     Reply runChange(Request &req, const Route &route, const QString &idempotencyKey);
 
     Database &m_db;
+    VinDecoder m_vinDecoder;
     Router m_router;
     QTimer m_purge;
 };

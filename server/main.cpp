@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QUrl>
 
 #include <sodium.h>
 
@@ -36,11 +37,13 @@ void onSignal(int)
 void usage()
 {
     std::fputs("Usage:\n"
-               "  tavrel-server serve --data-dir DIR [--listen HOST:PORT] [--database URL]\n"
+               "  tavrel-server serve --data-dir DIR [--listen HOST:PORT] [--database URL] [--vin-decoder URL]\n"
                "  tavrel-server create-shop --data-dir DIR [--database URL] --name NAME --admin-name \"FIRST LAST\" --admin-email EMAIL\n"
                "      (the password comes from TAVREL_ADMIN_PASSWORD, or else one line of standard input)\n"
                "  tavrel-server demo --data-dir DIR [--database URL]\n"
-               "URL: postgres://USER[:PASSWORD]@HOST:PORT/DATABASE; without it an SQLite file in DIR is used.\n",
+               "URL: postgres://USER[:PASSWORD]@HOST:PORT/DATABASE; without it an SQLite file in DIR is used.\n"
+               "--vin-decoder: the base address of a decoder that answers GET {URL}/DecodeVinValues/{VIN}?format=json\n"
+               "      like NHTSA's vPIC (https://vpic.nhtsa.dot.gov/api/vehicles); without it VINs are decoded offline.\n",
                stderr);
 }
 
@@ -114,6 +117,16 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
         fail(QStringLiteral("--listen must be HOST:PORT with an IP address or localhost, for example 127.0.0.1:8470"));
         return 2;
     }
+    QUrl vinDecoder;
+    if (opts.contains(QStringLiteral("vin-decoder"))) {
+        vinDecoder = QUrl(opts.value(QStringLiteral("vin-decoder")), QUrl::StrictMode);
+        const QString scheme = vinDecoder.scheme();
+        if (!vinDecoder.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || vinDecoder.host().isEmpty()
+            || vinDecoder.hasQuery() || vinDecoder.hasFragment()) {
+            fail(QStringLiteral("--vin-decoder must be an http or https address, for example https://vpic.nhtsa.dot.gov/api/vehicles"));
+            return 2;
+        }
+    }
     auto db = openDatabase(opts);
     if (!db)
         return 1;
@@ -136,6 +149,7 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
     sigaction(SIGINT, &sa, nullptr);
 
     ApiServer server(*db);
+    server.setVinDecoder(vinDecoder);
     const quint16 actual = server.listen(address, static_cast<quint16>(port));
     if (actual == 0) {
         fail(QStringLiteral("cannot listen on %1").arg(listen));
@@ -221,7 +235,8 @@ int main(int argc, char **argv)
     const QString command = args.first();
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("serve")) {
-        const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("database")});
+        const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("database"),
+                                              QStringLiteral("vin-decoder")});
         return opts ? serve(app, *opts) : 2;
     }
     if (command == QLatin1String("create-shop")) {

@@ -176,6 +176,11 @@ const char *const kVersion1[] = {
     "CREATE INDEX idempotency_age ON idempotency(created_at)",
 };
 
+// A declined recommendation done elsewhere, or never, is marked done without a work order too.
+const char *const kVersion2[] = {
+    "ALTER TABLE inspection_results ADD COLUMN resolved_at TEXT",
+};
+
 struct Migration {
     int version;
     QStringList statements;
@@ -186,7 +191,10 @@ QList<Migration> migrations()
     QStringList v1;
     for (const char *s : kVersion1)
         v1 << QString::fromUtf8(s);
-    return {{1, v1}};
+    QStringList v2;
+    for (const char *s : kVersion2)
+        v2 << QString::fromUtf8(s);
+    return {{1, v1}, {2, v2}};
 }
 
 QString forDialect(QString sql, Dialect d)

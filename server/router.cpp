@@ -24,7 +24,12 @@ bool readId(const QString &s, qint64 *id)
 
 void Router::add(const QString &method, const QString &pattern, Handler handler, Access access)
 {
-    m_routes.append({method, split(pattern), std::move(handler), access});
+    m_routes.append({method, split(pattern), std::move(handler), access, DeferredHandler()});
+}
+
+void Router::addDeferred(const QString &method, const QString &pattern, DeferredHandler handler, Access access)
+{
+    m_routes.append({method, split(pattern), Handler(), access, std::move(handler)});
 }
 
 Router::Match Router::match(const QString &method, const QString &path) const

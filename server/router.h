@@ -27,6 +27,12 @@ struct Request {
 
 using Handler = std::function<Reply(Request &)>;
 
+// Gives a deferred route's answer; called exactly once, on the server's thread.
+using Respond = std::function<void(const Reply &)>;
+// A handler that waits on another service and answers through respond when it is done. It
+// changes nothing stored, so it runs outside any transaction and is never replayed.
+using DeferredHandler = std::function<void(Request &, Respond)>;
+
 enum class Access { Public, SignedIn };
 
 struct Route {
@@ -34,12 +40,14 @@ struct Route {
     QStringList segments; // "{id}" stands for a positive decimal id
     Handler handler;
     Access access = Access::SignedIn;
+    DeferredHandler deferred; // set instead of handler
 };
 
 // Matches a method and path to a route.
 class Router {
 public:
     void add(const QString &method, const QString &pattern, Handler handler, Access access = Access::SignedIn);
+    void addDeferred(const QString &method, const QString &pattern, DeferredHandler handler, Access access = Access::SignedIn);
 
     struct Match {
         const Route *route = nullptr;

@@ -2,12 +2,15 @@
 
 #include "router.h"
 
+class VinDecoder;
+
 // Each area registers its paths; handlers only read the request, check the role, call a store
 // and answer.
 void addAccountRoutes(Router &router);
 void addRecordRoutes(Router &router); // customers, vehicles, inventory
 void addWorkOrderRoutes(Router &router); // work orders, inspections, payments
 void addShopRoutes(Router &router); // shop, settings, jobs, checklist, audit log, libraries
+void addVinRoutes(Router &router, VinDecoder &decoder); // VIN decoding, which may ask an outside decoder
 
 // Wraps a handler so that only the given roles reach it; others get 403.
 Handler adminOnly(Handler h);

@@ -1,3 +1,4 @@
+#include "declined.h"
 #include "inspections.h"
 #include "payments.h"
 #include "routes.h"
@@ -28,6 +29,24 @@ void addWorkOrderRoutes(Router &router)
         Fields f(r.body.toObject());
         return answer(inspections::put(r.db, r.user, r.id(), f));
     });
+
+    router.add(get, QStringLiteral("/inspections/declined"), [](Request &r) {
+        QVariant vehicleId;
+        if (r.query.hasQueryItem(QStringLiteral("vehicle_id"))) {
+            bool ok = false;
+            const qint64 id = r.query.queryItemValue(QStringLiteral("vehicle_id")).toLongLong(&ok);
+            if (!ok || id <= 0)
+                return Reply::error(400, QStringLiteral("vehicle_id must be a vehicle's id."));
+            vehicleId = id;
+        }
+        return answer(declined::list(r.db, r.user, vehicleId));
+    });
+    // Following up declined work is the service writers' job, as deciding on it is.
+    router.add(post, QStringLiteral("/inspections/results/{id}/resolve"), managersOnly([](Request &r) {
+        Fields f(r.body.toObject());
+        const Done d = declined::resolve(r.db, r.user, r.id(), f);
+        return d.ok() ? Reply::none() : Reply::from(d.fault());
+    }));
 
     router.add(get, QStringLiteral("/work-orders/{id}/payments"), [](Request &r) { return answer(payments::list(r.db, r.user, r.id())); });
     router.add(put, QStringLiteral("/work-orders/{id}/payments"), [](Request &r) {

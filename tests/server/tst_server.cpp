@@ -2,6 +2,7 @@
 // a fresh database (SQLite file or a new PostgreSQL database) and talks to it as the client does.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -54,6 +57,57 @@ QJsonObject findByKey(const QJsonArray &list, const QString &field, const QStrin
     return {};
 }
 
+// A stand-in for a vPIC "DecodeVinValues" decoder on a loopback port: answers each VIN as told,
+// badly, or not at all, and records what it was asked.
+class FakeDecoder : public QObject {
+public:
+    enum class Mode { Answer, Fail, Garbage, HangUp, Silent };
+
+    bool start()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/vehicles").arg(m_server.serverPort())); }
+    void set(const QString &vin, Mode mode, const QByteArray &answer = {}) { m_modes.insert(vin, {mode, answer}); }
+
+    QStringList asked; // request targets, path and query
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray request = s->property("request").toByteArray() + s->readAll();
+        s->setProperty("request", request);
+        if (!request.contains("\r\n\r\n"))
+            return;
+        const QByteArray target = request.left(request.indexOf("\r\n")).split(' ').value(1);
+        asked.append(QString::fromLatin1(target));
+        const QString vin = QUrl(QString::fromLatin1(target)).path().section(QLatin1Char('/'), -1);
+        const auto [mode, answer] = m_modes.value(vin, {Mode::Fail, QByteArray()});
+        switch (mode) {
+        case Mode::Answer: reply(s, "200 OK", answer); break;
+        case Mode::Fail: reply(s, "500 Internal Server Error", R"({"Message":"failed"})"); break;
+        case Mode::Garbage: reply(s, "200 OK", "<html>Service Unavailable</html>"); break;
+        case Mode::HangUp: s->abort(); break;
+        case Mode::Silent: break;
+        }
+    }
+    static void reply(QTcpSocket *s, const QByteArray &status, const QByteArray &body)
+    {
+        s->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        s->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QString, std::pair<Mode, QByteArray>> m_modes;
+};
+
 } // namespace
 
 class TestServer : public QObject {
@@ -91,6 +145,11 @@ private slots:
     void shopWrites();
     void auditLogRecordsChanges();
     void employeeRules();
+    void decodeVin_data();
+    void decodeVin();
+    void decodeVinHoldsUpNoOne();
+    void declinedWork();
+    void resolveDeclinedWork();
     void sigtermExitsCleanly();
 
 private:
@@ -104,6 +163,9 @@ private:
     qint64 makeCustomer(const QString &first, const QString &last);
     qint64 makeVehicle(qint64 customerId);
     qint64 makeWorkOrder(qint64 vehicleId, const QJsonValue &employeeId);
+    // A work order on the vehicle with an inspection whose results have the given decisions,
+    // keyed by decision; answers the results' ids by key.
+    QHash<QString, qint64> inspectWithDecisions(qint64 vehicleId, const QStringList &decisions, const QString &token);
     QString substitute(QString path) const;
 
     QTemporaryDir m_dir;
@@ -114,6 +176,7 @@ private:
     QProcess m_server;
     QUrl m_base;
     QNetworkAccessManager m_nam;
+    FakeDecoder m_decoder;
 
     QString m_adminA, m_writerA, m_techA, m_adminB;
     qint64 m_techId = 0, m_writerId = 0, m_adminAId = 0;
@@ -225,6 +288,22 @@ qint64 TestServer::makeWorkOrder(qint64 vehicleId, const QJsonValue &employeeId)
         .id();
 }
 
+QHash<QString, qint64> TestServer::inspectWithDecisions(qint64 vehicleId, const QStringList &decisions, const QString &token)
+{
+    const qint64 order = makeWorkOrder(vehicleId, QJsonValue::Null);
+    QJsonArray results;
+    for (const QString &d : decisions)
+        results.append(QJsonObject{{"result_key", d}, {"category", "Brakes"}, {"name", "Front pads " + d}, {"condition", "red"},
+                                   {"recommendation", "Replace pads"}, {"estimate", 180.5}, {"decision", d}});
+    const Answer a = call("PUT", QStringLiteral("/work-orders/%1/inspection").arg(order), token,
+                          QJsonObject{{"status", "completed"}, {"results", results}});
+    QHash<QString, qint64> ids;
+    for (const QJsonValue &r : a.obj().value("results").toArray())
+        ids.insert(r.toObject().value("result_key").toString(), r.toObject().value("id").toInteger());
+    ids.insert(QStringLiteral("work_order"), order);
+    return ids;
+}
+
 QString TestServer::substitute(QString path) const
 {
     path.replace(QLatin1String("{customer}"), QString::number(m_customer));
@@ -275,8 +354,10 @@ void TestServer::initTestCase()
     QCOMPARE(b.exitCode, 0);
     QCOMPARE(b.out.trimmed(), QByteArray("2"));
 
+    QVERIFY(m_decoder.start());
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(m_bin, QStringList{QStringLiteral("serve")} + dbArgs() + QStringList{"--listen", "127.0.0.1:0"});
+    m_server.start(m_bin, QStringList{QStringLiteral("serve")} + dbArgs()
+                              + QStringList{"--listen", "127.0.0.1:0", "--vin-decoder", m_decoder.base().toString()});
     QVERIFY(m_server.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
     const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
@@ -843,6 +924,9 @@ void TestServer::badInput_data()
     QTest::newRow("unknown role") << QByteArray("POST") << "/employees"
                                   << QByteArray(R"({"first_name":"A","last_name":"B","email":"a@b.test","role":"owner","password":"12345678"})")
                                   << 400;
+    QTest::newRow("VIN missing") << QByteArray("POST") << "/vehicles/decode-vin" << QByteArray("{}") << 400;
+    QTest::newRow("VIN not text") << QByteArray("POST") << "/vehicles/decode-vin" << QByteArray(R"({"vin":12345678901234567})") << 400;
+    QTest::newRow("vehicle_id not a number") << QByteArray("GET") << "/inspections/declined?vehicle_id=abc" << QByteArray() << 400;
     QTest::newRow("unknown path") << QByteArray("GET") << "/nothing-here" << QByteArray() << 404;
     QTest::newRow("id not a number") << QByteArray("PUT") << "/customers/abc" << QByteArray("{}") << 404;
     QTest::newRow("id zero") << QByteArray("DELETE") << "/customers/0" << QByteArray() << 404;
@@ -992,6 +1076,197 @@ void TestServer::employeeRules()
                   QJsonObject{{"first_name", "Ann"}, {"last_name", "Admin"}, {"email", "ann@alpha.test"}, {"role", "technician"}})
                  .status,
              400); // the last administrator stays one
+}
+
+// ---------------------------------------------------------------- VIN decoding, declined work
+
+void TestServer::decodeVin_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<int>("mode"); // FakeDecoder::Mode
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonObject>("answer"); // for 200: the whole answer; otherwise empty
+    QTest::addColumn<bool>("asksDecoder");
+
+    const int answer = int(FakeDecoder::Mode::Answer), fail = int(FakeDecoder::Mode::Fail);
+    QTest::newRow("decoder answers: its fields on top, the make in our spelling")
+        << "1HGCM82633A004352" << answer << 200
+        << QJsonObject{{"vin", "1HGCM82633A004352"},
+                       {"year", 2003},
+                       {"make", "Honda"},
+                       {"model", "Accord"},
+                       {"trim", "EX-V6"},
+                       {"series", "Special Edition"},
+                       {"body_class", "Coupe"},
+                       {"drive_type", "FWD/Front-Wheel Drive"},
+                       {"transmission_style", "Automatic"},
+                       {"transmission_speeds", "5"},
+                       {"engine_model", "J30A4"},
+                       {"displacement_liters", "3.0"},
+                       {"cylinders", "6"},
+                       {"fuel_type", "Gasoline"},
+                       {"engine_brake_hp", "240"}}
+        << true;
+    QTest::newRow("sent in lower case") << " 1hgcm82633a004352" << answer << 200 << QJsonObject() << true;
+    QTest::newRow("decoder fails: the VIN's own answer") << "1FTFW1ET9DFC10312" << fail << 200
+                                                         << QJsonObject{{"vin", "1FTFW1ET9DFC10312"}, {"year", 2013}, {"make", "Ford"}} << true;
+    QTest::newRow("decoder answers garbage") << "5YJ3E1EA3KF484143" << int(FakeDecoder::Mode::Garbage) << 200
+                                             << QJsonObject{{"vin", "5YJ3E1EA3KF484143"}, {"year", 2019}, {"make", "Tesla"}} << true;
+    QTest::newRow("decoder hangs up") << "WBA5A5C51FD520469" << int(FakeDecoder::Mode::HangUp) << 200
+                                      << QJsonObject{{"vin", "WBA5A5C51FD520469"}, {"year", 2015}, {"make", "BMW"}} << true;
+    QTest::newRow("wrong check digit: refused without asking") << "1FTFW1ET5DFC10312" << answer << 400 << QJsonObject() << false;
+    QTest::newRow("16 characters: refused without asking") << "1HGCM82633A00435" << answer << 400 << QJsonObject() << false;
+    QTest::newRow("letter O: refused without asking") << "1HGCM82633AO04352" << answer << 400 << QJsonObject() << false;
+}
+
+void TestServer::decodeVin()
+{
+    QFETCH(QString, sent);
+    QFETCH(int, mode);
+    QFETCH(int, status);
+    QFETCH(QJsonObject, answer);
+    QFETCH(bool, asksDecoder);
+
+    const QString vin = sent.trimmed().toUpper();
+    // A real answer's shape: every field present, many empty or "Not Applicable".
+    const QByteArray accord = R"json({"Count":136,"Message":"Results returned successfully","SearchCriteria":"VIN:1HGCM82633A004352",
+        "Results":[{"ErrorCode":"0","ErrorText":"0 - VIN decoded clean.","Make":"HONDA","Manufacturer":"AMERICAN HONDA MOTOR CO., INC.",
+        "Model":"Accord","ModelYear":"2003","Trim":"EX-V6","Series":"Special Edition","BodyClass":"Coupe","Doors":"2",
+        "DriveType":"FWD/Front-Wheel Drive","TransmissionStyle":"Automatic","TransmissionSpeeds":"5","EngineModel":"J30A4",
+        "DisplacementCC":"2998.832712","DisplacementL":"2.998832712","EngineCylinders":"6","FuelTypePrimary":"Gasoline",
+        "FuelTypeSecondary":"","EngineHP":"240","EngineKW":"178.9680","BatteryType":"Not Applicable","VIN":"1HGCM82633A004352"}]})json";
+    m_decoder.set(vin, FakeDecoder::Mode(mode), accord);
+    m_decoder.asked.clear();
+
+    const Answer a = call("POST", "/vehicles/decode-vin", m_writerA, QJsonObject{{"vin", sent}});
+    QCOMPARE(a.status, status);
+    if (status == 200) {
+        QCOMPARE(a.obj().value("vin").toString(), vin);
+        if (!answer.isEmpty())
+            QCOMPARE(a.obj(), answer);
+    } else {
+        QVERIFY(!a.error().isEmpty());
+    }
+    m_decoder.asked.removeDuplicates(); // the HTTP stack asks once more after a dropped connection
+    if (asksDecoder)
+        QCOMPARE(m_decoder.asked, QStringList{QStringLiteral("/api/vehicles/DecodeVinValues/%1?format=json").arg(vin)});
+    else
+        QVERIFY(m_decoder.asked.isEmpty());
+}
+
+void TestServer::decodeVinHoldsUpNoOne()
+{
+    const QString vin = QStringLiteral("4T1BG28K7XU584787");
+    m_decoder.set(vin, FakeDecoder::Mode::Silent);
+    m_decoder.asked.clear();
+    // Signed-in users only: the server is no one's free way to the outside decoder.
+    QCOMPARE(call("POST", "/vehicles/decode-vin", QString(), QJsonObject{{"vin", vin}}).status, 401);
+    QVERIFY(m_decoder.asked.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+
+    QNetworkRequest req(QUrl(m_base.toString() + QStringLiteral("/vehicles/decode-vin")));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    req.setRawHeader("Authorization", "Bearer " + m_writerA.toUtf8());
+    QNetworkReply *decode = m_nam.post(req, QJsonDocument(QJsonObject{{"vin", vin}}).toJson(QJsonDocument::Compact));
+    QSignalSpy decoded(decode, &QNetworkReply::finished);
+
+    // While the decoder keeps silent, other requests are answered at once.
+    QTRY_COMPARE_WITH_TIMEOUT(m_decoder.asked.size(), 1, 3000);
+    QCOMPARE(call("GET", "/health", QString()).status, 200);
+    QCOMPARE(call("GET", "/customers", m_writerA).status, 200);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!decode->isFinished());
+
+    // After about five seconds the VIN's own answer comes.
+    QVERIFY(decoded.wait(15000));
+    QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(decode->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const QJsonObject o = QJsonDocument::fromJson(decode->readAll()).object();
+    QCOMPARE(o, (QJsonObject{{"vin", vin}, {"year", 1999}, {"make", "Toyota"}}));
+    decode->deleteLater();
+}
+
+void TestServer::declinedWork()
+{
+    const qint64 customer = makeCustomer(QStringLiteral("Dee"), QStringLiteral("Clined"));
+    const qint64 vehicle = makeVehicle(customer);
+    const qint64 otherVehicle = makeVehicle(customer);
+    const auto first = inspectWithDecisions(vehicle, {"declined", "approved", "pending"}, m_writerA);
+    const auto second = inspectWithDecisions(otherVehicle, {"declined"}, m_writerA);
+
+    const Answer one = call("GET", QStringLiteral("/inspections/declined?vehicle_id=%1").arg(vehicle), m_techA);
+    QCOMPARE(one.status, 200);
+    QCOMPARE(one.arr().size(), 1);
+    const QJsonObject item = one.arr().at(0).toObject();
+    const qint64 order = first.value("work_order");
+    const QJsonObject orderRecord = findById(call("GET", "/work-orders", m_adminA).arr(), order);
+    QCOMPARE(item.value("id").toInteger(), first.value("declined"));
+    QCOMPARE(item.value("name").toString(), QStringLiteral("Front pads declined"));
+    QCOMPARE(item.value("category").toString(), QStringLiteral("Brakes"));
+    QCOMPARE(item.value("condition").toString(), QStringLiteral("red"));
+    QCOMPARE(item.value("recommendation").toString(), QStringLiteral("Replace pads"));
+    QCOMPARE(item.value("estimate").toDouble(), 180.5);
+    QVERIFY(QDateTime::fromString(item.value("decided_at").toString(), Qt::ISODateWithMs).isValid());
+    QCOMPARE(item.value("work_order_id").toInteger(), order);
+    QCOMPARE(item.value("order_number"), orderRecord.value("order_number"));
+    QCOMPARE(item.value("work_order_date"), orderRecord.value("created_at"));
+    QCOMPARE(item.value("vehicle_id").toInteger(), vehicle);
+    QCOMPARE(item.value("year").toInteger(), 2016);
+    QCOMPARE(item.value("make").toString(), QStringLiteral("Nissan"));
+    QCOMPARE(item.value("model").toString(), QStringLiteral("Altima"));
+    QCOMPARE(item.value("customer_id").toInteger(), customer);
+    QCOMPARE(item.value("customer_name").toString(), QStringLiteral("Dee Clined"));
+    QCOMPARE(item.value("customer_phone").toString(), QStringLiteral("555-0100"));
+
+    // The whole shop's list has both vehicles' declined items and nothing approved or pending.
+    const QJsonArray all = call("GET", "/inspections/declined", m_writerA).arr();
+    QVERIFY(!findById(all, first.value("declined")).isEmpty());
+    QVERIFY(!findById(all, second.value("declined")).isEmpty());
+    QVERIFY(findById(all, first.value("approved")).isEmpty());
+    QVERIFY(findById(all, first.value("pending")).isEmpty());
+
+    // Another shop sees none of it, even asking for the vehicle by id.
+    QCOMPARE(call("GET", "/inspections/declined", m_adminB).arr().size(), 0);
+    QCOMPARE(call("GET", QStringLiteral("/inspections/declined?vehicle_id=%1").arg(vehicle), m_adminB).arr().size(), 0);
+}
+
+void TestServer::resolveDeclinedWork()
+{
+    const qint64 customer = makeCustomer(QStringLiteral("Res"), QStringLiteral("Olved"));
+    const qint64 vehicle = makeVehicle(customer);
+    const auto inspected = inspectWithDecisions(vehicle, {"declined", "approved"}, m_writerA);
+    const auto again = inspectWithDecisions(vehicle, {"declined"}, m_writerA);
+    const qint64 later = makeWorkOrder(vehicle, QJsonValue::Null);
+    const QString list = QStringLiteral("/inspections/declined?vehicle_id=%1").arg(vehicle);
+    auto resolvePath = [](qint64 id) { return QStringLiteral("/inspections/results/%1/resolve").arg(id); };
+    const qint64 declined = inspected.value("declined");
+    QCOMPARE(call("GET", list, m_writerA).arr().size(), 2);
+
+    // Refusals change nothing.
+    const qint64 shopBOrder = call("POST", "/work-orders", m_adminB, QJsonObject{{"status", "open"}}).id();
+    QCOMPARE(call("POST", resolvePath(declined), m_techA, QJsonObject{{"work_order_id", later}}).status, 403);
+    QCOMPARE(call("POST", resolvePath(declined), m_adminB, QJsonObject{{"work_order_id", QJsonValue::Null}}).status, 404);
+    QCOMPARE(call("POST", resolvePath(declined), m_writerA, QJsonObject{{"work_order_id", shopBOrder}}).status, 400);
+    QCOMPARE(call("POST", resolvePath(declined), m_writerA, QJsonObject{{"work_order_id", "1001"}}).status, 400);
+    QCOMPARE(call("POST", resolvePath(inspected.value("approved")), m_writerA, QJsonObject{{"work_order_id", QJsonValue::Null}}).status, 409);
+    QCOMPARE(call("GET", list, m_writerA).arr().size(), 2);
+
+    // Done on a later work order: off the list, and the inspection shows where.
+    QCOMPARE(call("POST", resolvePath(declined), m_writerA, QJsonObject{{"work_order_id", later}}).status, 204);
+    const QJsonArray left = call("GET", list, m_writerA).arr();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.at(0).toObject().value("id").toInteger(), again.value("declined"));
+    const QJsonArray results =
+        call("GET", QStringLiteral("/work-orders/%1/inspection").arg(inspected.value("work_order")), m_writerA).obj().value("results").toArray();
+    QCOMPARE(findById(results, declined).value("resolved_work_order_id").toInteger(), later);
+    // Done without a work order.
+    QCOMPARE(call("POST", resolvePath(again.value("declined")), m_adminA, QJsonObject{{"work_order_id", QJsonValue::Null}}).status, 204);
+    QCOMPARE(call("GET", list, m_writerA).arr().size(), 0);
+
+    const QJsonObject entry = call("GET", "/audit-log?limit=1", m_adminA).arr().at(0).toObject();
+    QCOMPARE(entry.value("entity_type").toString(), QStringLiteral("inspection_result"));
+    QCOMPARE(entry.value("entity_id").toInteger(), again.value("declined"));
 }
 
 void TestServer::sigtermExitsCleanly()
