@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/credentialstore.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class ApiClient;
+class CacheWriter;
+class DataLoader;
+class LocalStore;
+class Navigation;
+class Outbox;
+class RootView;
+class ScreenRegistry;
+class Session;
+class StateStore;
+class SyncStarter;
+class TokenVault;
+
+// The running client: the stores, the API client, the sync engine and the window, wired
+// together once the stored records have been read.
+class App : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString dataFolder;                           // empty: the per-user data folder
+        std::unique_ptr<CredentialStore> credentials; // null: the system's credential store
+    };
+
+    explicit App(Options options = {}, QObject* parent = nullptr);
+    ~App() override;
+
+    // Reads the stored records, builds the window and starts background sync when a user
+    // is signed in. The window is shown by the caller.
+    QCoro::Task<> start();
+    // Writes whatever cache write is still due; called when the client quits.
+    void shutdown();
+
+    RootView* window() const { return m_window.get(); }
+    StateStore* state() const { return m_state.get(); }
+    Navigation& navigation() const { return *m_navigation; }
+    LocalStore& localStore() const { return *m_local; }
+
+signals:
+    void started();
+
+private:
+    void compose();
+
+    std::unique_ptr<LocalStore> m_local;
+    std::unique_ptr<TokenVault> m_vault;
+    QNetworkAccessManager m_network;
+    std::unique_ptr<Navigation> m_navigation;
+    std::unique_ptr<ScreenRegistry> m_registry;
+    // Built once the stored state is read, in this order.
+    std::unique_ptr<StateStore> m_state;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<CacheWriter> m_cache;
+    std::unique_ptr<DataLoader> m_loader;
+    std::unique_ptr<Outbox> m_outbox;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<SyncStarter> m_syncStarter;
+    std::unique_ptr<RootView> m_window;
+};
