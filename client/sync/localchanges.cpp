@@ -71,6 +71,9 @@ void layOver(AppState& state, const OutboxEntry& entry)
 
 void replaceIdInState(AppState& state, const QString& kind, qint64 localId, qint64 serverId)
 {
+    // Local ids come from one counter, so one map serves every kind: an open page of a record
+    // created on this PC finds it again under the server's id.
+    state.idRemaps.insert(localId, serverId);
     if (kind == QLatin1String("customer")) {
         for (Customer& c : state.customers) {
             if (c.id == localId)
@@ -98,7 +101,6 @@ void replaceIdInState(AppState& state, const QString& kind, qint64 localId, qint
             if (w.id == localId)
                 w.id = serverId;
         }
-        state.idRemaps.insert(localId, serverId);
         for (qint64& id : state.myOrderIds) {
             if (id == localId)
                 id = serverId;

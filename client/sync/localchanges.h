@@ -29,8 +29,8 @@ void removeLocally(AppState& state, const QString& kind, qint64 id);
 // the entry's record in place (and for payments sets the work order's amount_paid).
 void layOver(AppState& state, const OutboxEntry& entry);
 
-// The server's id replaces a local id in the records and references of the local copy; for a
-// work order also in myOrderIds, the inspection and payments maps and idRemaps.
+// The server's id replaces a local id in the records and references of the local copy and is
+// noted in idRemaps; for a work order also in myOrderIds and the inspection and payments maps.
 // (The queue is handled by replaceIdInQueue.)
 void replaceIdInState(AppState& state, const QString& kind, qint64 localId, qint64 serverId);
 

@@ -333,6 +333,11 @@ void TestCustomers::newCustomerFromTheListOpensItsPage()
     CustomerPage detail(rig.services(), -1);
     QVERIFY(detail.isShowingCustomer());
     QCOMPARE(rig.fake.calls.size(), 0);
+
+    // Once the server accepts the create, the open page follows the record to its new id.
+    rig.outbox->replaceLocalId(QStringLiteral("customer"), -1, 41);
+    QVERIFY(detail.isShowingCustomer());
+    QCOMPARE(detail.title(), QStringLiteral("Ann"));
 }
 
 QTEST_MAIN(TestCustomers)
