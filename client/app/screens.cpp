@@ -8,6 +8,9 @@
 #include "customers/vehiclepage.h"
 #include "customers/vehiclespage.h"
 #include "sync/syncqueuepage.h"
+#include "workorders/dashboard.h"
+#include "workorders/editorpage.h"
+#include "workorders/workorderlist.h"
 
 void registerScreens(ScreenRegistry& registry, AppServices services)
 {
@@ -15,6 +18,10 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
                             [services] { return new SettingsPage(services.state, services.local); });
     registry.registerScreen(Screens::syncQueue,
                             [services] { return new SyncQueuePage(services.state, services.outbox); });
+    registry.registerScreen(Screens::dashboard,
+                            [services] { return new DashboardPage(services.state, services.navigation); });
+    registry.registerScreen(Screens::workOrders,
+                            [services] { return new WorkOrderListPage(services.state, services.navigation); });
     const CustomerServices customers{services.state, services.api, services.navigation, services.outbox};
     registry.registerScreen(Screens::customers, [customers] { return new CustomersPage(customers); });
     registry.registerScreen(Screens::vehicles, [customers] { return new VehiclesPage(customers); });
@@ -22,4 +29,10 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
                            [customers](const Route& route) { return new CustomerPage(customers, route.id); });
     registry.registerRoute(Route::Kind::Vehicle,
                            [customers](const Route& route) { return new VehiclePage(customers, route.id); });
+    const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
+                                customerForms(customers)};
+    registry.registerRoute(Route::Kind::WorkOrder,
+                           [editor](const Route& route) { return new EditorPage(editor, route); });
+    registry.registerRoute(Route::Kind::NewWorkOrder,
+                           [editor](const Route& route) { return new EditorPage(editor, route); });
 }

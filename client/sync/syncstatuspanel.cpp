@@ -46,6 +46,9 @@ SyncStatusPanel::SyncStatusPanel(StateStore& store, Outbox& outbox, QWidget* par
     m_icon = new QLabel(this);
     m_headline = new QLabel(this);
     m_detail = new QLabel(this);
+    // The sidebar is narrow: "Offline — saving on this PC" must wrap, not be cut off.
+    m_headline->setWordWrap(true);
+    m_detail->setWordWrap(true);
     m_detail->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(Theme::css(Theme::textDim)));
     m_syncNow = new QToolButton(this);
     m_syncNow->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

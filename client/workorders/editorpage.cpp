@@ -1,0 +1,233 @@
+#include "workorders/editorpage.h"
+
+#include "core/manual.h"
+#include "core/statestore.h"
+#include "core/theme.h"
+#include "core/widgets/confirmdialog.h"
+#include "core/widgets/errorbar.h"
+#include "records/display.h"
+#include "workorders/editordraft.h"
+#include "workorders/editoricons.h"
+#include "workorders/editorsheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSaved = QStringLiteral(" Saved on this PC — will sync");
+
+QVBoxLayout* slotLayout(QVBoxLayout* parent)
+{
+    auto* slot = new QVBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    parent->addLayout(slot);
+    return slot;
+}
+
+} // namespace
+
+EditorPage::EditorPage(EditorServices services, const Route& route, QWidget* parent)
+    : PageFrame(QString(), parent)
+    , m_store(services.state)
+    , m_navigation(services.navigation)
+{
+    setBackButtonVisible(true);
+    connect(this, &PageFrame::backRequested, &m_navigation, &Navigation::back);
+    m_draft = new EditorDraft(services.state, services.outbox, services.loader, route, this);
+
+    m_tabs = new QTabBar;
+    m_tabs->addTab(QStringLiteral("Shop Copy"));
+    m_tabs->addTab(QStringLiteral("Customer Copy"));
+    m_tabs->setAccessibleName(QStringLiteral("Copy"));
+    m_tabs->setDrawBase(false);
+    setCentre(m_tabs);
+    buildHeader();
+
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Theme::sectionGap);
+    m_error = new ErrorBar;
+    m_error->setDismissible(true);
+    layout->addWidget(m_error);
+
+    auto* copies = new QStackedWidget;
+    auto* shopCopy = new QWidget;
+    auto* shopLayout = new QVBoxLayout(shopCopy);
+    shopLayout->setContentsMargins(0, 0, 0, 0);
+    shopLayout->setSpacing(Theme::sectionGap);
+    m_sheet = new EditorSheet(services.state, *m_draft, services.forms);
+    shopLayout->addWidget(m_sheet, 0, Qt::AlignHCenter);
+    m_inspectionSlot = slotLayout(shopLayout);
+    m_attachmentsSlot = slotLayout(shopLayout);
+    shopLayout->addStretch(1);
+    copies->addWidget(shopCopy);
+
+    auto* customerCopy = new QWidget;
+    auto* customerLayout = new QVBoxLayout(customerCopy);
+    customerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* note = new QLabel(QStringLiteral("This is exactly what the customer's printout looks like."));
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::textDim)));
+    customerLayout->addWidget(note, 0, Qt::AlignHCenter);
+    m_customerCopySlot = slotLayout(customerLayout);
+    customerLayout->addStretch(1);
+    copies->addWidget(customerCopy);
+    layout->addWidget(copies, 1);
+    connect(m_tabs, &QTabBar::currentChanged, copies, &QStackedWidget::setCurrentIndex);
+    setBody(body);
+
+    // Listened for on the whole window while this page shows; a hidden page never answers.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_draft->rights().edit)
+                save();
+        });
+    }
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!m_draft->isNew())
+                emit printRequested({QStringLiteral("customer")});
+        });
+    }
+
+    connect(m_draft, &EditorDraft::changed, this, &EditorPage::refresh);
+    refresh();
+}
+
+void EditorPage::buildHeader()
+{
+    const QColor iconColour = Theme::text;
+
+    m_statusMark = new QWidget;
+    auto* mark = new QHBoxLayout(m_statusMark);
+    mark->setContentsMargins(0, 0, 6, 0);
+    mark->setSpacing(0);
+    m_statusIcon = new QLabel;
+    m_statusIcon->setPixmap(editorIcon(QStringLiteral("cloudOff"), Theme::yellow).pixmap(16, 16));
+    m_status = new QLabel;
+    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::yellow)));
+    mark->addWidget(m_statusIcon);
+    mark->addWidget(m_status);
+    addHeaderAction(m_statusMark);
+
+    m_manual = new QPushButton(editorIcon(QStringLiteral("book"), iconColour), QStringLiteral("Look Up Manual"));
+    m_manual->setToolTip(QStringLiteral("Open this vehicle's make and year on the manual site"));
+    m_manual->setAccessibleName(QStringLiteral("Look Up Manual"));
+    connect(m_manual, &QPushButton::clicked, this, &EditorPage::lookUpManual);
+    addHeaderAction(m_manual);
+
+    m_print = new QPushButton(editorIcon(QStringLiteral("printer"), iconColour), QStringLiteral("Print"));
+    m_print->setAccessibleName(QStringLiteral("Print"));
+    auto* menu = new QMenu(m_print);
+    const QList<std::pair<QString, QStringList>> items{
+        {QStringLiteral("Print Customer Copy"), {QStringLiteral("customer")}},
+        {QStringLiteral("Print Shop Copy"), {QStringLiteral("shop")}},
+        {QStringLiteral("Print Both"), {QStringLiteral("customer"), QStringLiteral("shop")}},
+    };
+    for (const auto& [text, copies] : items) {
+        QAction* action = menu->addAction(text);
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, copies] { emit printRequested(copies); });
+        m_printItems << action;
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("To save a PDF, choose “Microsoft Print to PDF” as the printer"))->setEnabled(false);
+    m_print->setMenu(menu);
+    addHeaderAction(m_print);
+
+    m_save = new QPushButton(editorIcon(QStringLiteral("save"), Qt::white), QStringLiteral("Save"));
+    m_save->setProperty("variant", QStringLiteral("primary"));
+    m_save->setAccessibleName(QStringLiteral("Save"));
+    connect(m_save, &QPushButton::clicked, this, &EditorPage::save);
+    addHeaderAction(m_save);
+
+    m_delete = new QToolButton;
+    m_delete->setIcon(editorIcon(QStringLiteral("bin"), Theme::red));
+    m_delete->setToolTip(QStringLiteral("Delete work order"));
+    m_delete->setAccessibleName(QStringLiteral("Delete work order"));
+    m_delete->setAutoRaise(true);
+    connect(m_delete, &QToolButton::clicked, this, &EditorPage::askToDelete);
+    addHeaderAction(m_delete);
+}
+
+QString EditorPage::statusText() const { return m_statusMark->isHidden() ? QString() : m_status->text(); }
+
+void EditorPage::setPrintingAvailable(bool available)
+{
+    for (QAction* item : m_printItems)
+        item->setEnabled(available);
+}
+
+void EditorPage::save()
+{
+    const EditorDraft::SaveOutcome outcome = m_draft->save();
+    if (!outcome.error.isEmpty()) {
+        m_error->setError(outcome.error);
+        return;
+    }
+    m_error->clear();
+    // The page of a new work order is rebuilt for its local id.
+    if (outcome.created)
+        m_navigation.replaceTop(Route::workOrder(outcome.id));
+}
+
+void EditorPage::askToDelete()
+{
+    if (m_draft->isNew() || !m_draft->rights().deleteOrder)
+        return;
+    ConfirmDialog::Options options;
+    options.title = QStringLiteral("Delete work order ") + displayNumber(m_draft->order()) + QStringLiteral("?");
+    options.message = QStringLiteral("This can't be undone.");
+    options.confirmLabel = QStringLiteral("Delete");
+    options.danger = true;
+    if (!ConfirmDialog::ask(this, options))
+        return;
+    m_draft->deleteOrder();
+    m_navigation.back();
+}
+
+void EditorPage::lookUpManual()
+{
+    const std::optional<Vehicle> vehicle = m_draft->vehicle();
+    const WorkOrder& order = m_draft->order();
+    const FileResult result = vehicle ? openManual(m_store.state().manualSite, vehicle->make, vehicle->year)
+                                      : openManual(m_store.state().manualSite, order.make, order.year);
+    if (result.failed())
+        m_error->setError(result.message);
+}
+
+void EditorPage::refresh()
+{
+    const WorkOrder& order = m_draft->order();
+    const bool isNew = m_draft->isNew();
+    const EditorRights rights = m_draft->rights();
+    const bool hasVehicle = m_draft->vehicle().has_value();
+
+    setTitle(isNew ? QStringLiteral("New Work Order") : QStringLiteral("Work Order ") + displayNumber(order));
+
+    const bool dirty = m_draft->isDirty();
+    const bool waiting = !dirty && m_draft->waitingToSync();
+    m_status->setText(dirty ? QStringLiteral("Unsaved changes") : waiting ? kSaved : QString());
+    m_statusIcon->setVisible(waiting);
+    m_statusMark->setVisible(dirty || waiting);
+
+    m_manual->setEnabled(hasVehicle || (order.make && !order.make->isEmpty()));
+    m_print->setEnabled(!isNew);
+
+    m_save->setVisible(rights.edit);
+    m_save->setEnabled(hasVehicle && (dirty || isNew));
+    m_save->setToolTip(hasVehicle ? QStringLiteral("Save (Ctrl+S)") : QStringLiteral("Pick a vehicle first"));
+    m_delete->setVisible(rights.deleteOrder);
+}

@@ -1,0 +1,88 @@
+#include "workorders/editorsheetcells.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QWidget* sheetBar(const QString& title, const QString& caption)
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("sheetBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(8, 3, 8, 3);
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("sheetBarTitle"));
+    layout->addWidget(titleLabel);
+    if (!caption.isEmpty()) {
+        auto* captionLabel = new QLabel(caption);
+        captionLabel->setObjectName(QStringLiteral("sheetBarCaption"));
+        layout->addWidget(captionLabel);
+    }
+    layout->addStretch(1);
+    return bar;
+}
+
+QWidget* sheetCell(const QString& label, QWidget* field)
+{
+    auto* cell = new QWidget;
+    cell->setObjectName(QStringLiteral("sheetCell"));
+    cell->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(6, 3, 6, 4);
+    layout->setSpacing(1);
+    auto* name = new QLabel(label.toUpper());
+    name->setObjectName(QStringLiteral("sheetCellLabel"));
+    name->setBuddy(field);
+    layout->addWidget(name);
+    layout->addWidget(field);
+    if (field->accessibleName().isEmpty())
+        field->setAccessibleName(label);
+    return cell;
+}
+
+QLabel* sheetValue()
+{
+    auto* value = new QLabel;
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setMinimumHeight(22);
+    return value;
+}
+
+QString sheetStyleSheet()
+{
+    return QStringLiteral(R"(
+#workOrderSheet { background: white; }
+#workOrderSheet QLabel { color: #1a1d22; background: transparent; }
+#workOrderSheet QLineEdit, #workOrderSheet QPlainTextEdit, #workOrderSheet QComboBox {
+    background: #f2f4f8; border: none; border-radius: 0; color: #111418; padding: 3px 5px;
+    selection-background-color: #2A4A80; selection-color: white; }
+#workOrderSheet QLineEdit:focus, #workOrderSheet QPlainTextEdit:focus, #workOrderSheet QComboBox:focus {
+    background: #e6ebf3; border: 1px solid #2A4A80; }
+#workOrderSheet QLineEdit:disabled, #workOrderSheet QPlainTextEdit:disabled, #workOrderSheet QComboBox:disabled {
+    background: transparent; color: #111418; }
+#workOrderSheet QComboBox QAbstractItemView { background: white; color: #111418; }
+#workOrderSheet #sheetBar { background: black; }
+#workOrderSheet #sheetBarTitle { color: white; font-weight: 700; }
+#workOrderSheet #sheetBarCaption { color: #c9ced6; font-size: 10px; }
+#workOrderSheet #sheetCell { border: 1px solid #c4c9d2; }
+#workOrderSheet #sheetCellLabel { color: #5b6370; font-size: 9px; font-weight: 600; }
+#workOrderSheet #shopName { color: #2A4A80; font-size: 22px; font-weight: 700; }
+#workOrderSheet #shopLine { color: #4a515c; }
+#workOrderSheet #formTitle { font-size: 18px; font-weight: 700; }
+#workOrderSheet #formNumber { font-size: 14px; font-weight: 700; }
+#workOrderSheet #copyBadge { border: 1.5px solid #111418; padding: 1px 6px; font-weight: 700; font-size: 10px; }
+#workOrderSheet #headerRule { background: #2A4A80; }
+#workOrderSheet #dimValue { color: #6b7380; }
+#workOrderSheet #lineHeaderRow { border-bottom: 1px solid #111418; }
+#workOrderSheet #lineHeader { font-weight: 700; font-size: 10px; }
+#workOrderSheet #lineRow { border-bottom: 1px solid #d5d9e0; }
+#workOrderSheet #lineRow[labor="true"] { background: #f3f6fb; }
+#workOrderSheet #laborBadge { background: #2A4A80; color: white; font-size: 9px; font-weight: 700;
+    padding: 1px 4px; border-radius: 2px; }
+#workOrderSheet #noPartsRow { color: #6b7380; padding: 8px; border-bottom: 1px solid #d5d9e0; }
+#workOrderSheet #totalStrong { font-weight: 700; font-size: 13px; }
+#workOrderSheet QPushButton[link="true"] { color: #2A4A80; }
+#workOrderSheet QToolButton { color: #5b6370; background: transparent; border: none; }
+)");
+}

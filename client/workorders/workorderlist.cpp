@@ -1,0 +1,167 @@
+#include "workorders/workorderlist.h"
+
+#include "core/navigation.h"
+#include "core/shell/shellicons.h"
+#include "core/statestore.h"
+#include "core/widgets/emptystate.h"
+#include "core/widgets/searchbox.h"
+#include "core/widgets/sortabletable.h"
+#include "core/widgets/tablesortproxy.h"
+#include "core/theme.h"
+#include "workorders/workorderlistdelegate.h"
+#include "workorders/workorderlistmodel.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace {
+
+QIcon plusIcon()
+{
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 3), QPointF(8, 13));
+    p.drawLine(QPointF(3, 8), QPointF(13, 8));
+    p.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+WorkOrderListPage::WorkOrderListPage(StateStore& store, Navigation& navigation, QWidget* parent)
+    : PageFrame(QStringLiteral("Work Orders"), parent)
+    , m_store(store)
+    , m_navigation(navigation)
+{
+    const WorkOrderTab initialTab = defaultTab(currentRole(m_store.state()));
+
+    m_tabs = new QTabBar;
+    m_tabs->setAccessibleName(QStringLiteral("Work order tabs"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    for (WorkOrderTab tab : workOrderTabs())
+        m_tabs->addTab(tabLabel(tab));
+    m_tabs->setCurrentIndex(int(workOrderTabs().indexOf(initialTab)));
+    setCentre(m_tabs);
+
+    m_search = new SearchBox;
+    m_search->setPlaceholder(QStringLiteral("RO #, vehicle, customer, VIN…"));
+    addHeaderAction(m_search);
+
+    m_new = new QPushButton(plusIcon(), QStringLiteral("New Work Order"));
+    m_new->setProperty("variant", QStringLiteral("primary"));
+    m_new->setAccessibleName(QStringLiteral("New Work Order"));
+    addHeaderAction(m_new);
+    connect(m_new, &QPushButton::clicked, this, [this] { m_navigation.push(Route::newWorkOrder()); });
+
+    m_model = new WorkOrderListModel(m_store, initialTab, this);
+    m_table = new SortableTable;
+    m_table->setAccessibleName(QStringLiteral("Work orders"));
+    m_table->setSourceModel(m_model);
+    auto* delegate = new WorkOrderListDelegate(m_table);
+    for (int column : {WorkOrderListModel::Number, WorkOrderListModel::Concern, WorkOrderListModel::Status})
+        m_table->setItemDelegateForColumn(column, delegate);
+    for (int column : {WorkOrderListModel::Vehicle, WorkOrderListModel::Customer})
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+    m_table->setSort(WorkOrderListModel::Date, Qt::DescendingOrder);
+
+    m_empty = new EmptyState;
+    m_empty->setIcon(shellIcon(Screens::workOrders, Theme::textDim, 48));
+    m_table->setEmptyContent(m_empty);
+
+    setBodyMargins(QMargins(20, 16, 20, 20));
+    setBody(m_table);
+
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        m_model->setTab(workOrderTabs().value(index, WorkOrderTab::All));
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->setQuery(text);
+        updateEmptyState();
+    });
+    connect(m_table, &SortableTable::openRequested, this, &WorkOrderListPage::openRow);
+    // A save or a refresh rebuilds the rows; the selected work order stays selected.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_selectedId = m_model->idAt(m_table->selectedSourceRow()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &WorkOrderListPage::restoreSelection);
+    connect(&m_store, &StateStore::changed, this, [this](StateFields fields) {
+        if (fields & StateField::User)
+            updateRoleActions();
+    });
+    // The screen stays alive under an opened work order; coming back shows it as new, and
+    // brings it up to date in one go.
+    connect(&m_navigation, &Navigation::changed, this, [this] {
+        const bool covered = !m_navigation.stack().isEmpty();
+        if (covered == m_covered)
+            return;
+        m_covered = covered;
+        if (!covered)
+            resetToDefaults();
+        m_model->setPaused(covered);
+    });
+
+    updateRoleActions();
+    updateEmptyState();
+}
+
+void WorkOrderListPage::selectTab(WorkOrderTab tab)
+{
+    m_tabs->setCurrentIndex(int(workOrderTabs().indexOf(tab)));
+}
+
+void WorkOrderListPage::resetToDefaults()
+{
+    selectTab(defaultTab(currentRole(m_store.state())));
+    m_search->clear();
+    m_table->setSort(WorkOrderListModel::Date, Qt::DescendingOrder);
+    m_table->clearSelection();
+    m_selectedId = 0;
+}
+
+void WorkOrderListPage::restoreSelection()
+{
+    if (m_selectedId == 0)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->idAt(row) != m_selectedId)
+            continue;
+        // Without scrolling: the user may have scrolled away from the selected row.
+        const QModelIndex index = m_table->proxy()->mapFromSource(m_model->index(row, 0));
+        const bool autoScroll = m_table->hasAutoScroll();
+        m_table->setAutoScroll(false);
+        m_table->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_table->setAutoScroll(autoScroll);
+        return;
+    }
+}
+
+void WorkOrderListPage::updateEmptyState()
+{
+    if (m_search->text().isEmpty()) {
+        m_empty->setTitle(QStringLiteral("No work orders here"));
+        m_empty->setMessage(QString());
+    } else {
+        m_empty->setTitle(QStringLiteral("No matches"));
+        m_empty->setMessage(QStringLiteral("Try a different search."));
+    }
+}
+
+void WorkOrderListPage::updateRoleActions()
+{
+    m_new->setVisible(currentRole(m_store.state()) != QLatin1String("technician"));
+}
+
+void WorkOrderListPage::openRow(int row)
+{
+    if (const qint64 id = m_model->idAt(row); id != 0)
+        m_navigation.push(Route::workOrder(id));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+// Paints the cells of the work order list that are more than text: the number with the
+// waiting-to-sync mark behind it, the concern cut at its width limit, and the status pill.
+class WorkOrderListDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit WorkOrderListDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The crossed-out cloud in the theme's yellow.
+    static QIcon waitingIcon();
+    // The widest a concern is drawn, however wide its column is.
+    static constexpr int kConcernMaxWidth = 320;
+
+private:
+    void paintBackground(QPainter* painter, QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QIcon m_waiting;
+};
+
+// Paints a work-order status as the same pill as StatusBadge; used by every list of orders.
+void paintStatusPill(QPainter* painter, const QRect& cell, const QString& status, const QFont& font);

@@ -1,0 +1,226 @@
+#include "workorders/workorderlistmodel.h"
+
+#include "core/theme.h"
+#include "core/widgets/tablesortproxy.h"
+#include "records/format.h"
+#include "records/labels.h"
+
+#include <QFont>
+
+#include <utility>
+
+namespace {
+
+struct ColumnLook {
+    const char* label;
+    int width; // 0: shares the free width
+    bool sortable;
+    Qt::Alignment align;
+};
+
+constexpr ColumnLook kColumns[WorkOrderListModel::ColumnCount] = {
+    {"RO #", 120, true, Qt::AlignLeft},
+    {"Date", 120, true, Qt::AlignLeft},
+    {"Vehicle", 0, true, Qt::AlignLeft},
+    {"Customer", 0, true, Qt::AlignLeft},
+    {"Concern", 320, false, Qt::AlignLeft},
+    {"Technician", 140, true, Qt::AlignLeft},
+    {"Total", 110, true, Qt::AlignRight},
+    {"Status", 120, true, Qt::AlignLeft},
+};
+
+QSet<qint64> toSet(const QList<qint64>& ids)
+{
+    return QSet<qint64>(ids.begin(), ids.end());
+}
+
+} // namespace
+
+WorkOrderListModel::WorkOrderListModel(StateStore& store, WorkOrderTab tab, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_store(store)
+    , m_tab(tab)
+{
+    const AppState& state = m_store.state();
+    m_all = workOrderListRows(state);
+    m_mine = toSet(state.myOrderIds);
+    m_waiting = waitingWorkOrderIds(state.pending);
+    m_shown = filterWorkOrders(m_all, m_tab, m_query, m_mine);
+    connect(&m_store, &StateStore::changed, this, &WorkOrderListModel::onStateChanged);
+}
+
+void WorkOrderListModel::setTab(WorkOrderTab tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    refilter();
+}
+
+void WorkOrderListModel::setQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    refilter();
+}
+
+void WorkOrderListModel::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    if (!m_paused && (m_missed || m_filterStale)) {
+        m_filterStale = true;
+        onStateChanged(std::exchange(m_missed, {}));
+    }
+}
+
+qint64 WorkOrderListModel::idAt(int row) const
+{
+    return row >= 0 && row < m_shown.size() ? m_all.at(m_shown.at(row)).id : 0;
+}
+
+const WorkOrderListRow& WorkOrderListModel::rowAt(int row) const
+{
+    return m_all.at(m_shown.at(row));
+}
+
+void WorkOrderListModel::onStateChanged(StateFields fields)
+{
+    if (m_paused) {
+        m_missed |= fields;
+        return;
+    }
+    const AppState& state = m_store.state();
+    bool refilterNeeded = m_filterStale;
+    if (fields & (StateField::WorkOrders | StateField::Vehicles | StateField::Customers)) {
+        // A refresh usually brings back what is already shown; that costs no reset.
+        QList<WorkOrderListRow> rows = workOrderListRows(state);
+        if (rows != m_all) {
+            m_all = std::move(rows);
+            refilterNeeded = true;
+        }
+    }
+    if (fields & StateField::MyOrderIds) {
+        m_mine = toSet(state.myOrderIds);
+        refilterNeeded = refilterNeeded || m_tab == WorkOrderTab::Mine;
+    }
+    if (fields & StateField::Pending) {
+        QSet<qint64> waiting = waitingWorkOrderIds(state.pending);
+        if (waiting != m_waiting) {
+            m_waiting = std::move(waiting);
+            if (!refilterNeeded && !m_shown.isEmpty())
+                emit dataChanged(index(0, Number), index(int(m_shown.size()) - 1, Number));
+        }
+    }
+    if (refilterNeeded)
+        refilter();
+}
+
+void WorkOrderListModel::refilter()
+{
+    if (m_paused) {
+        m_filterStale = true;
+        return;
+    }
+    m_filterStale = false;
+    beginResetModel();
+    m_shown = filterWorkOrders(m_all, m_tab, m_query, m_mine);
+    endResetModel();
+}
+
+int WorkOrderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+int WorkOrderListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant WorkOrderListModel::sortValue(const WorkOrderListRow& row, int column) const
+{
+    switch (column) {
+    case Number: return row.order_number ? *row.order_number : QString::number(row.id);
+    case Date: return row.created_at.value_or(QString());
+    case Vehicle: return row.vehicle;
+    case Customer: return row.customer;
+    case Technician: return row.technician;
+    case Total: return row.total;
+    case Status: return row.status;
+    default: return {};
+    }
+}
+
+QVariant WorkOrderListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const WorkOrderListRow& row = rowAt(index.row());
+    const int column = index.column();
+    const bool waiting = m_waiting.contains(row.id);
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Number: return row.number;
+        // Formatted here, for the rows on screen only, rather than for every row at each change.
+        case Date: return formatDate(row.created_at);
+        case Vehicle: return row.vehicle;
+        case Customer: return row.customer;
+        case Concern: return QString(row.complaint).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        case Technician: return row.technician;
+        case Total: return formatMoney(row.total);
+        case Status: return statusLabel(row.status);
+        }
+        return {};
+    case Qt::AccessibleTextRole:
+        if (column == Number && waiting)
+            return row.number + QStringLiteral(", waiting to sync");
+        return data(index, Qt::DisplayRole);
+    case Qt::ToolTipRole:
+        if (column == Number && waiting)
+            return QStringLiteral("Waiting to sync");
+        if (column == Concern && !row.complaint.isEmpty())
+            return row.complaint;
+        return {};
+    case Qt::TextAlignmentRole:
+        return int(kColumns[column].align | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (column == Number) {
+            QFont font;
+            font.setWeight(QFont::DemiBold);
+            return font;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (column == Concern)
+            return Theme::textDim;
+        return {};
+    case TableRole::SortValue:
+        return sortValue(row, column);
+    case IdRole:
+        return row.id;
+    case WaitingRole:
+        return waiting;
+    case StatusRole:
+        return row.status;
+    default:
+        return {};
+    }
+}
+
+QVariant WorkOrderListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    const ColumnLook& look = kColumns[section];
+    switch (role) {
+    case Qt::DisplayRole: return QString::fromUtf8(look.label);
+    case Qt::TextAlignmentRole: return int(look.align | Qt::AlignVCenter);
+    case TableRole::Width: return look.width > 0 ? QVariant(look.width) : QVariant();
+    case TableRole::Sortable: return look.sortable;
+    default: return {};
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "records/workorder.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct AppState;
+struct Customer;
+struct Vehicle;
+
+// What the lists of work orders show of one work order, worked out once per change of the
+// records rather than for every paint or every keystroke in the search box.
+struct WorkOrderListRow
+{
+    qint64 id = 0;
+    std::optional<QString> order_number{};
+    std::optional<QString> created_at{};
+    QString number{};   // "#1042", or "Pending" before the server has accepted it
+    QString vehicle{};  // the vehicle's title, else the order's own year, make and model
+    QString customer{};
+    QString complaint{};
+    QString technician{};
+    double total = 0;
+    QString status{};
+    // Number, vehicle, customer, VIN, concern and technician, joined by spaces, lower case.
+    QString searchText{};
+
+    bool operator==(const WorkOrderListRow&) const = default;
+};
+
+// Vehicles and customers by id (the first record with an id wins), so that building the rows
+// of tens of thousands of work orders stays linear.
+class RecordLookup
+{
+public:
+    explicit RecordLookup(const AppState& state);
+
+    const Vehicle* vehicle(std::optional<qint64> id) const;
+    const Customer* customer(qint64 id) const;
+
+private:
+    QHash<qint64, const Vehicle*> m_vehicles;
+    QHash<qint64, const Customer*> m_customers;
+};
+
+// The lookup points into the state: use the row before the state changes again.
+WorkOrderListRow workOrderListRow(const WorkOrder& order, const RecordLookup& lookup);
+// One row per work order, in the order of the state's list.
+QList<WorkOrderListRow> workOrderListRows(const AppState& state);

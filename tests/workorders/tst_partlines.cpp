@@ -1,0 +1,401 @@
+#include "core/statestore.h"
+#include "core/widgets/numberinput.h"
+#include "core/widgets/searchbox.h"
+#include "records/format.h"
+#include "records/money.h"
+#include "workorders/partlinesrules.h"
+#include "workorders/partlinestable.h"
+#include "workorders/partlinestotals.h"
+#include "workorders/pickers.h"
+#include "workorders/pickersfilter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+Job transmissionService()
+{
+    Job job;
+    job.id = 7;
+    job.name = QStringLiteral("Transmission service");
+    job.category = QStringLiteral("Transmission");
+    job.labor_hours = 2.5;
+    JobPart filter;
+    filter.description = QStringLiteral("TF-22 Filter kit");
+    filter.quantity = 1;
+    filter.unit_cost = 45;
+    JobPart fluid;
+    fluid.description = QStringLiteral("ATF quart");
+    fluid.quantity = 6;
+    fluid.unit_cost = 9.5;
+    JobPart unnamed; // priced in the picker, never added as a line
+    unnamed.description = QStringLiteral("   ");
+    unnamed.unit_cost = 20;
+    job.parts = {filter, fluid, unnamed};
+    return job;
+}
+
+QStringList descriptions(const WorkOrder& order)
+{
+    QStringList out;
+    for (const PartLine& line : order.parts_lines)
+        out << line.description;
+    return out;
+}
+
+PartLine firstLabor(const WorkOrder& order)
+{
+    for (const PartLine& line : order.parts_lines) {
+        if (line.line_type == QLatin1String("labor"))
+            return line;
+    }
+    return {};
+}
+
+Job job(const QString& name, const QString& category, const QString& vehicles = {})
+{
+    Job j;
+    j.name = name;
+    j.category = category;
+    j.vehicles = vehicles;
+    j.labor_hours = 1;
+    return j;
+}
+
+InventoryPart part(const QString& number, const QString& description, double cost = 10)
+{
+    InventoryPart p;
+    p.part_number = number;
+    p.description = description;
+    p.unit_cost = cost;
+    return p;
+}
+
+} // namespace
+
+class TestPartLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jobAddsLaborPartsAndRepairText()
+    {
+        WorkOrder order = emptyWorkOrder();
+        order.repair = QStringLiteral("Road test");
+        order = addJob(order, transmissionService(), 120);
+
+        QCOMPARE(descriptions(order), (QStringList{QStringLiteral("Labor — Transmission service"),
+                                                   QStringLiteral("TF-22 Filter kit"), QStringLiteral("ATF quart")}));
+        const PartLine labor = order.parts_lines.first();
+        QCOMPARE(labor.line_type, QStringLiteral("labor"));
+        QCOMPARE(labor.quantity, 2.5);
+        QCOMPARE(labor.unit_cost, 120.0);
+        QCOMPARE(order.labor, 300.0);
+        QCOMPARE(partsSubtotal(order), 45 + 6 * 9.5);
+        QCOMPARE(*order.repair, QStringLiteral("Road test\nTransmission service"));
+
+        // The same job again: lines and labor again, the repair text already names it.
+        order = addJob(order, transmissionService(), 120);
+        QCOMPARE(order.parts_lines.size(), 6);
+        QCOMPARE(order.labor, 600.0);
+        QCOMPARE(*order.repair, QStringLiteral("Road test\nTransmission service"));
+        // Every line is its own line, even when two look alike.
+        QVERIFY(order.parts_lines[0].key != order.parts_lines[3].key);
+    }
+
+    void laborFollowsLaborLines()
+    {
+        WorkOrder order = addJob(emptyWorkOrder(), transmissionService(), 120);
+        QCOMPARE(order.labor, 300.0);
+
+        // 2.5 -> 3 hours at 120 raises labor by 60.
+        PartLine labor = firstLabor(order);
+        labor.quantity = 3;
+        order = changeLine(order, labor);
+        QCOMPARE(order.labor, 360.0);
+
+        // Editing a part line leaves labor alone.
+        PartLine filter = order.parts_lines[1];
+        filter.unit_cost = 60;
+        order = changeLine(order, filter);
+        QCOMPARE(order.labor, 360.0);
+
+        // Removing the labor line takes its amount back out.
+        order = removeLine(order, labor.key);
+        QCOMPARE(order.labor, 0.0);
+        QCOMPARE(order.parts_lines.size(), 2);
+    }
+
+    void removingLaborLineNeverGoesBelowZero()
+    {
+        WorkOrder order = addJob(emptyWorkOrder(), transmissionService(), 120);
+        order.labor = 100; // typed down by hand
+        order = removeLine(order, firstLabor(order).key);
+        QCOMPARE(order.labor, 0.0);
+    }
+
+    void handTypedLaborStaysUnderLaborLines()
+    {
+        WorkOrder order = emptyWorkOrder();
+        order.labor = 80;
+        order = addJob(order, transmissionService(), 120);
+        QCOMPARE(order.labor, 380.0);
+        order = addBlankPart(order);
+        QCOMPARE(order.labor, 380.0);
+        QCOMPARE(order.parts_lines.last().quantity, 1.0);
+        QCOMPARE(order.parts_lines.last().unit_cost, 0.0);
+        QCOMPARE(order.parts_lines.last().line_type, QStringLiteral("part"));
+    }
+
+    void zeroHourJobAddsOnlyParts()
+    {
+        Job job = transmissionService();
+        job.labor_hours = 0;
+        WorkOrder order = emptyWorkOrder();
+        order.labor = 50;
+        order = addJob(order, job, 120);
+        QCOMPARE(descriptions(order), (QStringList{QStringLiteral("TF-22 Filter kit"), QStringLiteral("ATF quart")}));
+        QCOMPARE(order.labor, 50.0);
+    }
+
+    void repairText_data()
+    {
+        QTest::addColumn<std::optional<QString>>("repair");
+        QTest::addColumn<std::optional<QString>>("expected");
+        const QString name = QStringLiteral("Brake job");
+        QTest::newRow("none") << std::optional<QString>() << std::optional(name);
+        QTest::newRow("blank") << std::optional(QStringLiteral("  \n ")) << std::optional(name);
+        QTest::newRow("other text, trimmed") << std::optional(QStringLiteral("  Replaced wiper \n"))
+                                             << std::optional(QStringLiteral("Replaced wiper\nBrake job"));
+        QTest::newRow("already a line") << std::optional(QStringLiteral("Oil change\n  Brake job  "))
+                                        << std::optional(QStringLiteral("Oil change\n  Brake job  "));
+        QTest::newRow("only inside a line") << std::optional(QStringLiteral("Brake job declined"))
+                                            << std::optional(QStringLiteral("Brake job declined\nBrake job"));
+    }
+    void repairText()
+    {
+        QFETCH(std::optional<QString>, repair);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(repairWithJob(repair, QStringLiteral("Brake job")), expected);
+    }
+
+    void inventoryLine_data()
+    {
+        QTest::addColumn<std::optional<QString>>("number");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both") << std::optional(QStringLiteral("BP-1")) << QStringLiteral("Brake pads")
+                              << QStringLiteral("BP-1 — Brake pads");
+        QTest::newRow("no number") << std::optional<QString>() << QStringLiteral("Brake pads")
+                                   << QStringLiteral("Brake pads");
+        QTest::newRow("blank number") << std::optional(QStringLiteral(" ")) << QStringLiteral("Brake pads")
+                                      << QStringLiteral("Brake pads");
+        QTest::newRow("no description") << std::optional(QStringLiteral("BP-1")) << QStringLiteral("")
+                                        << QStringLiteral("BP-1");
+    }
+    void inventoryLine()
+    {
+        QFETCH(std::optional<QString>, number);
+        QFETCH(QString, description);
+        QFETCH(QString, expected);
+        InventoryPart p = part(QString(), description, 42.5);
+        p.part_number = number;
+        p.quantity_on_hand = 3;
+        WorkOrder order = emptyWorkOrder();
+        order.labor = 10;
+        order = addInventoryPart(order, p);
+        QCOMPARE(order.parts_lines.size(), 1);
+        QCOMPARE(order.parts_lines[0].description, expected);
+        QCOMPARE(order.parts_lines[0].quantity, 1.0);
+        QCOMPARE(order.parts_lines[0].unit_cost, 42.5);
+        QCOMPARE(order.labor, 10.0);
+    }
+
+    void jobPickerGroupsByCategory()
+    {
+        const QList<Job> jobs{job(QStringLiteral("Rotate tires"), QStringLiteral("Tires")),
+                              job(QStringLiteral("Flush coolant"), QStringLiteral("  ")),
+                              job(QStringLiteral("Replace pads"), QStringLiteral("Brakes"), QStringLiteral("F-150")),
+                              job(QStringLiteral("Balance tires"), QStringLiteral(" Tires ")),
+                              job(QStringLiteral("Bleed brakes"), QStringLiteral("Brakes"))};
+        const QList<JobGroup> all = jobPickerGroups(jobs, QString());
+        QStringList seen;
+        for (const JobGroup& group : all) {
+            seen << group.category + u':';
+            for (const Job& j : group.jobs)
+                seen << j.name;
+        }
+        QCOMPARE(seen, (QStringList{"Brakes:", "Replace pads", "Bleed brakes", "Other:", "Flush coolant", "Tires:",
+                                    "Rotate tires", "Balance tires"}));
+
+        // Words may come from different fields; a part description counts too.
+        QList<Job> withPart = jobs;
+        JobPart pad;
+        pad.description = QStringLiteral("Ceramic pad set");
+        withPart[2].parts = {pad};
+        const QList<JobGroup> found = jobPickerGroups(withPart, QStringLiteral("ceramic f-150"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].jobs.size(), 1);
+        QCOMPARE(found[0].jobs[0].name, QStringLiteral("Replace pads"));
+    }
+
+    void inventoryPickerSortsByDescription()
+    {
+        const QList<InventoryPart> parts{part("OF-9", "Oil filter"), part("AF-2", "Air filter"),
+                                         part("BP-1", "Brake pads")};
+        const QList<InventoryPart> filters = inventoryPickerMatches(parts, QStringLiteral("filter"));
+        QCOMPARE(filters.size(), 2);
+        QCOMPARE(filters[0].description, QStringLiteral("Air filter"));
+        QCOMPARE(filters[1].description, QStringLiteral("Oil filter"));
+        QCOMPARE(inventoryPickerMatches(parts, QStringLiteral("bp-1")).size(), 1);
+    }
+
+    void jobPickerEnterPicksOnlyResult()
+    {
+        StateStore store;
+        StatePatch p;
+        p.jobs = QList<Job>{transmissionService(), job(QStringLiteral("Rotate tires"), QStringLiteral("Tires"))};
+        p.shopSettings = ShopSettings{120};
+        store.update(p);
+        QWidget anchor;
+        anchor.show();
+        JobPicker picker(store);
+        QSignalSpy picked(&picker, &JobPicker::jobPicked);
+        picker.popUp(&anchor);
+
+        QCOMPARE(picker.resultCount(), 2);
+        QTest::keyClick(picker.searchBox(), Qt::Key_Return); // two results: nothing picked
+        QCOMPARE(picked.count(), 0);
+
+        picker.searchBox()->setText(QStringLiteral("nothing like it"));
+        QCOMPARE(picker.message(), QStringLiteral("No jobs match “nothing like it”."));
+
+        picker.searchBox()->setText(QStringLiteral("atf"));
+        QCOMPARE(picker.resultCount(), 1);
+        QTest::keyClick(picker.searchBox(), Qt::Key_Return);
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked[0][0].value<Job>().name, QStringLiteral("Transmission service"));
+        QVERIFY(picker.searchBox()->text().isEmpty());
+        QVERIFY(!picker.isVisible());
+    }
+
+    void pickerMessagesWhenEmpty()
+    {
+        StateStore store;
+        QWidget anchor;
+        anchor.show();
+        JobPicker jobs(store);
+        jobs.popUp(&anchor);
+        QCOMPARE(jobs.message(), QStringLiteral("No jobs yet — add them under Resources → Job List."));
+        jobs.hide();
+        InventoryPicker inventory(store);
+        inventory.popUp(&anchor);
+        QCOMPARE(inventory.message(), QStringLiteral("Your inventory is empty."));
+    }
+
+    void unitCellTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::newRow("dollar sign, comma, one decimal") << QStringLiteral("$1,250.5") << 1250.5 << QStringLiteral("1250.50");
+        QTest::newRow("emptied") << QString() << 0.0 << QStringLiteral("0.00");
+        QTest::newRow("not a number") << QStringLiteral("abc") << 0.0 << QStringLiteral("0.00");
+        QTest::newRow("negative") << QStringLiteral("-12") << -12.0 << QStringLiteral("-12.00");
+    }
+    void unitCellTyping()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shownAfter);
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* table = new PartLinesTable;
+        auto* other = new QLineEdit;
+        layout->addWidget(table);
+        layout->addWidget(other);
+        PartLine line = makePartLine(QStringLiteral("Wiper blade"), 2, 7.25);
+        table->setLines({line}, true);
+        // The editor feeds every typed change back in, as the work order's lines.
+        connect(table, &PartLinesTable::lineEdited, table, [&](const PartLine& edited) {
+            line = edited;
+            table->setLines({line}, true);
+        });
+        window.show();
+        QApplication::setActiveWindow(&window);
+
+        auto* unit = qobject_cast<NumberInput*>(table->cell(0, PartLinesTable::Unit));
+        QVERIFY(unit);
+        QCOMPARE(unit->text(), QStringLiteral("7.25"));
+        unit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(unit->hasFocus());
+        unit->selectAll();
+        QTest::keyClick(unit, Qt::Key_Backspace);
+        QTest::keyClicks(unit, typed);
+        QCOMPARE(unit->text(), typed); // kept as typed while focused
+        QCOMPARE(line.unit_cost, stored);
+        QCOMPARE(line.description, QStringLiteral("Wiper blade"));
+
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(unit->text(), shownAfter);
+        auto* amount = qobject_cast<QLabel*>(table->cell(0, PartLinesTable::Amount));
+        QCOMPARE(amount->text(), formatMoney(2 * stored));
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<QList<PartLine>>("lines");
+        QTest::addColumn<double>("labor");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("parts");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("balance");
+        const PartLine pads = makePartLine(QStringLiteral("Brake pads"), 2, 40);
+        const PartLine labor = makePartLine(QStringLiteral("Labor — Brakes"), 1.5, 100, QStringLiteral("labor"));
+        const PartLine blank = makePartLine(QStringLiteral("  "), 1, 500);
+        QTest::newRow("no payments") << QList<PartLine>{pads, labor} << 150.0 << 0.0 << "$80.00" << "$230.00" << "$230.00";
+        QTest::newRow("part paid") << QList<PartLine>{pads} << 20.0 << 50.0 << "$80.00" << "$100.00" << "$50.00";
+        QTest::newRow("overpaid") << QList<PartLine>{pads} << 0.0 << 1000.0 << "$80.00" << "$80.00" << "$0.00";
+        // A line without a description is never sent, so it stays out of the figures.
+        QTest::newRow("blank description") << QList<PartLine>{pads, blank} << 0.0 << 0.0 << "$80.00" << "$80.00"
+                                           << "$80.00";
+    }
+    void totals()
+    {
+        QFETCH(QList<PartLine>, lines);
+        QFETCH(double, labor);
+        QFETCH(double, paid);
+        WorkOrder order = emptyWorkOrder();
+        order.parts_lines = lines;
+        order.labor = labor;
+        PartLinesTotals totals;
+        totals.showTotals(order, paid, true);
+        QTEST(totals.figure(QStringLiteral("Parts")), "parts");
+        QTEST(totals.figure(QStringLiteral("Total")), "total");
+        QTEST(totals.figure(QStringLiteral("Balance Due")), "balance");
+        QCOMPARE(totals.figure(QStringLiteral("Paid")), formatMoney(paid));
+    }
+
+    void laborRowTooltip()
+    {
+        PartLinesTotals totals;
+        WorkOrder order = emptyWorkOrder();
+        totals.showTotals(order, 0, true);
+        QVERIFY(totals.laborRow()->toolTip().isEmpty());
+        order = addJob(order, transmissionService(), 120);
+        totals.showTotals(order, 0, false);
+        QCOMPARE(totals.laborRow()->toolTip(), QStringLiteral("Includes $300.00 from labor lines"));
+        QVERIFY(!totals.laborInput()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestPartLines)
+#include "tst_partlines.moc"
