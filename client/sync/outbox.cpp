@@ -25,6 +25,17 @@
 
 namespace {
 
+// A form may still hold the local id of an owner or vehicle whose create the server accepted
+// while the form was open; the saved record must point at the server's id.
+std::optional<qint64> currentId(const AppState& state, std::optional<qint64> id)
+{
+    if (id && *id < 0) {
+        if (const auto remapped = state.idRemaps.constFind(*id); remapped != state.idRemaps.cend())
+            return remapped.value();
+    }
+    return id;
+}
+
 // Entry ids sent without a definite answer; beside the outbox so it survives a crash mid-send.
 const QString kUnsettledKey = QStringLiteral("tvl.outbox.unsettled.v1");
 
@@ -103,6 +114,7 @@ Vehicle Outbox::saveVehicle(Vehicle vehicle)
     if (isNew)
         vehicle.id = takeTempId();
     AppState s = m_store.state();
+    vehicle.customer_id = currentId(s, vehicle.customer_id);
     if (const std::optional<Customer> owner = customerById(s, vehicle.customer_id))
         vehicle.customer_name = customerName(*owner);
     putRecord(s.vehicles, vehicle);
@@ -123,6 +135,8 @@ WorkOrder Outbox::saveWorkOrder(WorkOrder order)
     if (isNew)
         order.created_at = nowIso();
     AppState s = m_store.state();
+    order.vehicle_id = currentId(s, order.vehicle_id);
+    order.customer_id = currentId(s, order.customer_id);
     const std::optional<Vehicle> vehicle = vehicleById(s, order.vehicle_id);
     if (vehicle) {
         order.year = vehicle->year;

@@ -205,12 +205,35 @@ void EditorDraft::deleteOrder()
 
 void EditorDraft::follow(StateFields fields)
 {
+    const bool referencesMoved = (fields & StateField::IdRemaps) && followReferences();
     if (fields & (StateField::WorkOrders | StateField::IdRemaps))
         followOrder();
     if (fields & (StateField::Inspections | StateField::Payments | StateField::WorkOrders | StateField::IdRemaps))
         followDetails();
-    if (fields & kShownFields)
+    if (referencesMoved || (fields & kShownFields))
         emit changed();
+}
+
+// A customer or vehicle made with "+ New" may reach the server while this page is open: both
+// copies move to the server's id, so the choice stays shown and is not counted as an edit.
+bool EditorDraft::followReferences()
+{
+    const AppState& s = m_store.state();
+    const auto moved = [&s](std::optional<qint64>& id) {
+        if (!id || *id >= 0)
+            return false;
+        const auto remapped = s.idRemaps.constFind(*id);
+        if (remapped == s.idRemaps.cend())
+            return false;
+        id = remapped.value();
+        return true;
+    };
+    bool any = false;
+    for (WorkOrder* order : {&m_order, &m_savedOrder}) {
+        any |= moved(order->customer_id);
+        any |= moved(order->vehicle_id);
+    }
+    return any;
 }
 
 void EditorDraft::followOrder()

@@ -80,6 +80,7 @@ signals:
 private:
     void follow(StateFields fields);
     void followOrder();
+    bool followReferences();
     void followDetails();
     void loadDetails();
     WorkOrder withOwner(WorkOrder order) const;

@@ -235,6 +235,39 @@ private slots:
         QVERIFY(page->saveButton()->isEnabled());
     }
 
+    // The sync pass that follows a "+ New" save may give the customer and the vehicle their
+    // server ids while the page is still open: the choice stays shown and is saved with them.
+    void newCustomerAndVehicleReachingTheServerStayChosen()
+    {
+        EditorFixture f;
+        EditorForms forms;
+        forms.newCustomer = [&f](QWidget*, EditorForms::CustomerSaved saved) {
+            saved(f.rig->outbox->saveCustomer(customer(0, "Eve", "Fox")));
+        };
+        forms.newVehicle = [&f](QWidget*, std::optional<qint64> owner, EditorForms::VehicleSaved saved) {
+            saved(f.rig->outbox->saveVehicle(vehicle(0, owner.value_or(0), "Mazda", 5000)));
+        };
+        EditorPage* page = f.open(Route::newWorkOrder(), forms);
+        EditorCustomerPanel* panel = page->sheet()->customerPanel();
+        const EditorDraft& draft = page->draft();
+
+        QTest::mouseClick(panel->newCustomerButton(), Qt::LeftButton);
+        f.rig->outbox->replaceLocalId(QStringLiteral("customer"), -1, 77);
+        QCOMPARE(draft.order().customer_id, std::optional<qint64>(77));
+        QCOMPARE(panel->customerBox()->currentText(), QStringLiteral("Fox, Eve"));
+
+        QTest::mouseClick(panel->newVehicleButton(), Qt::LeftButton);
+        QCOMPARE(draft.order().vehicle_id, std::optional<qint64>(-2));
+        f.rig->outbox->replaceLocalId(QStringLiteral("vehicle"), -2, 88);
+        QCOMPARE(draft.order().vehicle_id, std::optional<qint64>(88));
+        QCOMPARE(panel->vehicleBox()->currentText(), QStringLiteral("2019 Mazda Model 0"));
+
+        QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
+        const OutboxEntry& queuedOrder = f.state().pending.last();
+        QCOMPARE(queuedOrder.kind, QStringLiteral("workOrder"));
+        QCOMPARE(queuedOrder.body.value(QStringLiteral("vehicle_id")).toInteger(), 88);
+    }
+
     void mileagePrefill_data()
     {
         QTest::addColumn<bool>("isNew");
