@@ -3,57 +3,25 @@
 #include "core/statestore.h"
 #include "core/theme.h"
 #include "core/widgets/searchbox.h"
-#include "records/format.h"
-#include "records/money.h"
+#include "workorders/pickersdelegate.h"
 #include "workorders/pickersfilter.h"
+#include "workorders/pickersmodel.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kWidth = 460;
+constexpr int kMargin = 8;
 constexpr int kListHeight = 360;
-constexpr int kResultRole = Qt::UserRole + 1;
-
-QLabel* label(const QString& text, const QString& style)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(style);
-    return l;
-}
-
-// Name (and a line under it) at the left, then the figures at the right.
-QWidget* pickerRow(const QString& title, const QString& under, const QString& underStyle,
-                   const QList<QLabel*>& figures)
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 6, 10, 6);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(1);
-    text->addWidget(label(title, QStringLiteral("font-weight: 600;")));
-    if (!under.isEmpty())
-        text->addWidget(label(under, underStyle));
-    layout->addLayout(text, 1);
-    for (QLabel* figure : figures) {
-        figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        layout->addWidget(figure);
-    }
-    row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return row;
-}
-
-QString dim() { return QStringLiteral("color: %1; font-size: 11px;").arg(Theme::css(Theme::textDim)); }
 
 } // namespace
 
-PickerPopover::PickerPopover(const QString& placeholder, QWidget* parent)
+PickerPopover::PickerPopover(const QString& placeholder, const QString& listName, QWidget* parent)
     : QFrame(parent, Qt::Popup)
 {
     setFrameShape(QFrame::StyledPanel);
@@ -61,35 +29,57 @@ PickerPopover::PickerPopover(const QString& placeholder, QWidget* parent)
     setStyleSheet(QStringLiteral("PickerPopover { background: %1; border: 1px solid %2; border-radius: 6px; }")
                       .arg(Theme::css(Theme::panel), Theme::css(Theme::border)));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     m_search = new SearchBox;
     m_search->setPlaceholder(placeholder);
-    m_search->setMinimumWidth(kWidth - 16);
+    m_search->setFixedWidth(kWidth - 2 * kMargin);
+    m_search->installEventFilter(this);
     layout->addWidget(m_search);
-    m_list = new QListWidget;
-    m_list->setAccessibleName(placeholder);
-    m_list->setMaximumHeight(kListHeight);
+
+    m_list = new QListView;
+    m_list->setAccessibleName(listName);
+    m_list->setItemDelegate(new PickerRowDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_list);
+
     m_message = new QLabel;
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setStyleSheet(QStringLiteral("color: %1; padding: 16px;").arg(Theme::css(Theme::textDim)));
+    m_message->hide();
     layout->addWidget(m_message);
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { refill(); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (m_results == 1)
+        const QVariant current = m_list->currentIndex().data(PickerModel::ResultRole);
+        if (current.isValid())
+            pickResult(current.toInt());
+        else if (resultCount() == 1)
             pickResult(0);
     });
-    const auto onItem = [this](QListWidgetItem* item) {
-        const QVariant result = item->data(kResultRole);
-        if (result.isValid())
+    // A click can arrive as both clicked and activated; the first pick hides the pop-over, so
+    // the second one picks nothing.
+    const auto onIndex = [this](const QModelIndex& index) {
+        const QVariant result = index.data(PickerModel::ResultRole);
+        if (isVisible() && result.isValid())
             pickResult(result.toInt());
     };
-    connect(m_list, &QListWidget::itemClicked, this, onItem);
-    connect(m_list, &QListWidget::itemActivated, this, onItem);
+    connect(m_list, &QAbstractItemView::clicked, this, onIndex);
+    connect(m_list, &QAbstractItemView::activated, this, onIndex);
+}
+
+void PickerPopover::setModel(PickerModel* model)
+{
+    m_model = model;
+    m_list->setModel(model);
 }
 
 void PickerPopover::popUp(QWidget* anchor)
@@ -108,51 +98,67 @@ void PickerPopover::popUp(QWidget* anchor)
 
 QString PickerPopover::message() const { return m_list->isHidden() ? m_message->text() : QString(); }
 
+int PickerPopover::resultCount() const { return m_model->resultCount(); }
+
 void PickerPopover::pickResult(int result)
 {
-    if (result < 0 || result >= m_results)
+    if (result < 0 || result >= resultCount())
         return;
     picked(result);
     m_search->clear();
     hide();
 }
 
-void PickerPopover::addCaption(const QString& caption)
+bool PickerPopover::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* item = new QListWidgetItem(caption.toUpper(), m_list);
-    item->setFlags(Qt::NoItemFlags);
-    item->setForeground(Theme::textDim);
-    QFont font = item->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    font.setWeight(QFont::DemiBold);
-    item->setFont(font);
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            moveCurrent(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
-void PickerPopover::addRow(QWidget* row, int result, const QString& description)
+// From the search box the list has no focus of its own, so the arrows step through the
+// entries here, over the captions.
+void PickerPopover::moveCurrent(int step)
 {
-    auto* item = new QListWidgetItem(m_list);
-    item->setData(kResultRole, result);
-    item->setData(Qt::AccessibleTextRole, description);
-    item->setSizeHint(row->sizeHint());
-    m_list->setItemWidget(item, row);
-    ++m_results;
-}
-
-void PickerPopover::showMessage(const QString& message)
-{
-    m_message->setText(message);
-    m_message->show();
-    m_list->hide();
+    const int rows = m_model->rowCount();
+    const QModelIndex current = m_list->currentIndex();
+    int row = current.isValid() ? current.row() + step : (step > 0 ? 0 : rows - 1);
+    while (row >= 0 && row < rows && !m_model->index(row, 0).data(PickerModel::ResultRole).isValid())
+        row += step;
+    if (row < 0 || row >= rows)
+        return;
+    const QModelIndex next = m_model->index(row, 0);
+    m_list->setCurrentIndex(next);
+    // Keep an entry's caption in sight when moving onto the first entry of a group.
+    if (row > 0 && m_model->index(row - 1, 0).data(PickerModel::CaptionRole).toBool())
+        m_list->scrollTo(m_model->index(row - 1, 0));
+    m_list->scrollTo(next);
 }
 
 void PickerPopover::refill()
 {
-    m_list->clear();
-    m_results = 0;
-    m_message->clear();
-    m_message->hide();
-    m_list->show();
-    fill(m_search->text());
+    const QString message = fill(m_search->text());
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+    m_list->setVisible(message.isEmpty());
+    fitListHeight();
+    if (isVisible())
+        adjustSize();
+}
+
+// The list is as tall as its rows up to a cap, and scrolls beyond it. Only the rows that fit
+// are measured, so a long list costs no more than a short one here.
+void PickerPopover::fitListHeight()
+{
+    int height = 0;
+    for (int row = 0, rows = m_model->rowCount(); row < rows && height < kListHeight; ++row)
+        height += m_list->sizeHintForRow(row);
+    m_list->setFixedHeight(std::min(height, kListHeight) + 2 * m_list->frameWidth());
 }
 
 void PickerPopover::hideEvent(QHideEvent* event)
@@ -164,78 +170,46 @@ void PickerPopover::hideEvent(QHideEvent* event)
 // ---- jobs ----
 
 JobPicker::JobPicker(StateStore& store, QWidget* parent)
-    : PickerPopover(QStringLiteral("Search jobs, vehicles or parts"), parent)
+    : PickerPopover(QStringLiteral("Search jobs, vehicles or parts"), QStringLiteral("Jobs"), parent)
     , m_store(store)
+    , m_model(new JobPickerModel(this))
 {
+    setModel(m_model);
 }
 
-void JobPicker::fill(const QString& query)
+QString JobPicker::fill(const QString& query)
 {
     const AppState& s = m_store.state();
-    m_shown.clear();
-    if (s.jobs.isEmpty()) {
-        showMessage(QStringLiteral("No jobs yet — add them under Resources → Job List."));
-        return;
-    }
-    const QList<JobGroup> groups = jobPickerGroups(s.jobs, query);
-    if (groups.isEmpty()) {
-        showMessage(QStringLiteral("No jobs match “") + query + QStringLiteral("”."));
-        return;
-    }
-    const double rate = s.shopSettings.labor_rate;
-    for (const JobGroup& group : groups) {
-        addCaption(group.category);
-        for (const Job& job : group.jobs) {
-            const QString hours = formatNumber(job.labor_hours, 2) + QStringLiteral(" hr");
-            const QString price = formatMoney(jobTotal(job, rate));
-            auto* hoursLabel = label(hours, dim());
-            auto* priceLabel = label(price, QStringLiteral("font-weight: 600;"));
-            priceLabel->setMinimumWidth(80);
-            const QString vehicles = job.vehicles.value_or(QString()).trimmed();
-            addRow(pickerRow(job.name, vehicles, dim(), {hoursLabel, priceLabel}), int(m_shown.size()),
-                   job.name + QStringLiteral(", ") + hours + QStringLiteral(", ") + price);
-            m_shown.append(job);
-        }
-    }
+    const QList<JobGroup> groups = s.jobs.isEmpty() ? QList<JobGroup>() : jobPickerGroups(s.jobs, query);
+    m_model->setGroups(groups, s.shopSettings.labor_rate);
+    if (s.jobs.isEmpty())
+        return QStringLiteral("No jobs yet — add them under Resources → Job List.");
+    if (groups.isEmpty())
+        return QStringLiteral("No jobs match “") + query + QStringLiteral("”.");
+    return {};
 }
 
-void JobPicker::picked(int result) { emit jobPicked(m_shown.at(result)); }
+void JobPicker::picked(int result) { emit jobPicked(m_model->job(result)); }
 
 // ---- inventory ----
 
 InventoryPicker::InventoryPicker(StateStore& store, QWidget* parent)
-    : PickerPopover(QStringLiteral("Search part # or description"), parent)
+    : PickerPopover(QStringLiteral("Search part # or description"), QStringLiteral("Inventory parts"), parent)
     , m_store(store)
+    , m_model(new InventoryPickerModel(this))
 {
+    setModel(m_model);
 }
 
-void InventoryPicker::fill(const QString& query)
+QString InventoryPicker::fill(const QString& query)
 {
     const AppState& s = m_store.state();
-    m_shown.clear();
-    if (s.inventory.isEmpty()) {
-        showMessage(QStringLiteral("Your inventory is empty."));
-        return;
-    }
-    m_shown = inventoryPickerMatches(s.inventory, query);
-    if (m_shown.isEmpty()) {
-        showMessage(QStringLiteral("No parts match “") + query + QStringLiteral("”."));
-        return;
-    }
-    const QString mono = QStringLiteral("font-family: monospace; color: %1; font-size: 11px;")
-                             .arg(Theme::css(Theme::textDim));
-    for (int i = 0; i < m_shown.size(); ++i) {
-        const InventoryPart& part = m_shown.at(i);
-        const QString stock = formatNumber(part.quantity_on_hand, 2) + QStringLiteral(" on hand");
-        auto* stockLabel = label(stock, isLowStock(part)
-                                            ? QStringLiteral("color: %1; font-size: 11px;").arg(Theme::css(Theme::red))
-                                            : dim());
-        auto* priceLabel = label(formatMoney(part.unit_cost), QStringLiteral("font-weight: 600;"));
-        priceLabel->setMinimumWidth(80);
-        const QString number = part.part_number.value_or(QString()).trimmed();
-        addRow(pickerRow(part.description, number, mono, {stockLabel, priceLabel}), i,
-               part.description + QStringLiteral(", ") + stock + QStringLiteral(", ") + formatMoney(part.unit_cost));
-    }
+    m_model->setParts(inventoryPickerMatches(s.inventory, query));
+    if (s.inventory.isEmpty())
+        return QStringLiteral("Your inventory is empty.");
+    if (m_model->resultCount() == 0)
+        return QStringLiteral("No parts match “") + query + QStringLiteral("”.");
+    return {};
 }
 
-void InventoryPicker::picked(int result) { emit partPicked(m_shown.at(result)); }
+void InventoryPicker::picked(int result) { emit partPicked(m_model->part(result)); }

@@ -4,15 +4,19 @@
 #include "records/job.h"
 
 #include <QFrame>
-#include <QList>
 
+class InventoryPickerModel;
+class JobPickerModel;
+class PickerModel;
 class QLabel;
-class QListWidget;
+class QListView;
 class SearchBox;
 class StateStore;
 
 // A pop-over anchored below a button: a search box that takes the focus, and a list of what
-// matches. Enter in the search box picks the only result; picking or closing clears the search.
+// matches. Up and Down in the search box move through the entries; Enter picks the current
+// entry, or the only result when there is no current one; a click picks too. Picking or
+// closing clears the search.
 class PickerPopover : public QFrame
 {
     Q_OBJECT
@@ -21,34 +25,36 @@ public:
     void popUp(QWidget* anchor);
 
     SearchBox* searchBox() const { return m_search; }
-    QListWidget* list() const { return m_list; }
+    QListView* list() const { return m_list; }
     // The message shown instead of the list ("No parts match …"), empty while the list shows.
     QString message() const;
     // How many entries can be picked right now.
-    int resultCount() const { return m_results; }
+    int resultCount() const;
     // Picks the entry shown at that place among the results.
     void pickResult(int result);
 
 protected:
-    PickerPopover(const QString& placeholder, QWidget* parent);
+    PickerPopover(const QString& placeholder, const QString& listName, QWidget* parent);
+    // The list's rows; subclasses set it once, from their constructor.
+    void setModel(PickerModel* model);
 
-    // Lists the entries for the query with addCaption/addRow, or calls showMessage.
-    virtual void fill(const QString& query) = 0;
+    // Puts the entries for the query into the model; returns the message to show instead of
+    // the list, or an empty text when the list shows.
+    virtual QString fill(const QString& query) = 0;
     virtual void picked(int result) = 0;
 
-    void addCaption(const QString& caption);
-    // `result` is what picked() receives; `description` is read out by screen readers.
-    void addRow(QWidget* row, int result, const QString& description);
-    void showMessage(const QString& message);
-    void refill();
-
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void refill();
+    void moveCurrent(int step);
+    void fitListHeight();
+
     SearchBox* m_search = nullptr;
-    QListWidget* m_list = nullptr;
+    QListView* m_list = nullptr;
     QLabel* m_message = nullptr;
-    int m_results = 0;
+    PickerModel* m_model = nullptr;
 };
 
 // The shop's canned jobs, grouped by category, each priced at the current labor rate.
@@ -62,12 +68,12 @@ signals:
     void jobPicked(const Job& job);
 
 protected:
-    void fill(const QString& query) override;
+    QString fill(const QString& query) override;
     void picked(int result) override;
 
 private:
     StateStore& m_store;
-    QList<Job> m_shown;
+    JobPickerModel* m_model = nullptr;
 };
 
 // The local inventory, by description, with stock and price.
@@ -81,10 +87,10 @@ signals:
     void partPicked(const InventoryPart& part);
 
 protected:
-    void fill(const QString& query) override;
+    QString fill(const QString& query) override;
     void picked(int result) override;
 
 private:
     StateStore& m_store;
-    QList<InventoryPart> m_shown;
+    InventoryPickerModel* m_model = nullptr;
 };

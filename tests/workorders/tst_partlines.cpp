@@ -1,4 +1,5 @@
 #include "core/statestore.h"
+#include "core/theme.h"
 #include "core/widgets/numberinput.h"
 #include "core/widgets/searchbox.h"
 #include "records/format.h"
@@ -8,14 +9,20 @@
 #include "workorders/partlinestotals.h"
 #include "workorders/pickers.h"
 #include "workorders/pickersfilter.h"
+#include "workorders/pickersmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -75,6 +82,59 @@ InventoryPart part(const QString& number, const QString& description, double cos
     p.description = description;
     p.unit_cost = cost;
     return p;
+}
+
+InventoryPart stocked(const QString& number, const QString& description, double onHand,
+                      std::optional<double> threshold)
+{
+    InventoryPart p = part(number, description, 12.5);
+    p.quantity_on_hand = onHand;
+    p.reorder_threshold = threshold;
+    return p;
+}
+
+std::unique_ptr<StateStore> storeWith(const QList<Job>& jobs, const QList<InventoryPart>& inventory,
+                                      double rate = 120)
+{
+    auto store = std::make_unique<StateStore>();
+    StatePatch p;
+    p.jobs = jobs;
+    p.inventory = inventory;
+    p.shopSettings = ShopSettings{rate};
+    store->update(p);
+    return store;
+}
+
+// What a picker's list shows, one text per row: captions as they read, entries by title.
+QStringList shownRows(const PickerPopover& picker)
+{
+    QStringList rows;
+    const QAbstractItemModel* model = picker.list()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->index(row, 0).data().toString();
+    return rows;
+}
+
+QModelIndex rowTitled(const PickerPopover& picker, const QString& title)
+{
+    const QAbstractItemModel* model = picker.list()->model();
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, title, 1, Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+// Whether any pixel of that part of the list is painted in about that colour.
+bool paintsColour(QListView* list, const QRect& area, const QColor& colour)
+{
+    const QImage image = list->viewport()->grab(area).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) < 12 && qAbs(c.green() - colour.green()) < 12
+                && qAbs(c.blue() - colour.blue()) < 12)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -297,6 +357,164 @@ private slots:
         InventoryPicker inventory(store);
         inventory.popUp(&anchor);
         QCOMPARE(inventory.message(), QStringLiteral("Your inventory is empty."));
+    }
+
+    void jobPickerListsGroupedRows()
+    {
+        Job pads = job(QStringLiteral("Replace pads"), QStringLiteral("Brakes"), QStringLiteral(" F-150 "));
+        std::unique_ptr<StateStore> store(
+            storeWith({transmissionService(), pads, job(QStringLiteral("Wipers"), QString())}, {}));
+        QWidget anchor;
+        anchor.show();
+        JobPicker picker(*store);
+        QAbstractItemModelTester tester(picker.list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        picker.popUp(&anchor);
+
+        QVERIFY(!picker.list()->accessibleName().isEmpty());
+        QCOMPARE(shownRows(picker), (QStringList{"BRAKES", "Replace pads", "OTHER", "Wipers", "TRANSMISSION",
+                                                 "Transmission service"}));
+        const QAbstractItemModel* model = picker.list()->model();
+        const QModelIndex caption = model->index(0, 0);
+        QVERIFY(caption.data(PickerModel::CaptionRole).toBool());
+        QVERIFY(!(model->flags(caption) & Qt::ItemIsSelectable));
+        QVERIFY(!caption.data(PickerModel::ResultRole).isValid());
+
+        const QModelIndex padsRow = rowTitled(picker, QStringLiteral("Replace pads"));
+        QCOMPARE(padsRow.data(PickerModel::DetailRole).toString(), QStringLiteral("F-150"));
+        QCOMPARE(padsRow.data(PickerModel::FigureRole).toString(), QStringLiteral("1 hr"));
+        QCOMPARE(padsRow.data(PickerModel::PriceRole).toString(), QStringLiteral("$120.00"));
+        QCOMPARE(padsRow.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Replace pads, F-150, 1 hr, $120.00"));
+        // The blank part counts in the price: 45 + 6 × 9.50 + 20 + 2.5 × 120.
+        const QModelIndex service = rowTitled(picker, QStringLiteral("Transmission service"));
+        QCOMPARE(service.data(PickerModel::FigureRole).toString(), QStringLiteral("2.5 hr"));
+        QCOMPARE(service.data(PickerModel::PriceRole).toString(), QStringLiteral("$422.00"));
+        QVERIFY(service.data(PickerModel::DetailRole).toString().isEmpty());
+        // A row without a vehicles line is the shorter one.
+        QVERIFY(picker.list()->sizeHintForRow(service.row()) < picker.list()->sizeHintForRow(padsRow.row()));
+    }
+
+    void pickerKeyboardAndMouse()
+    {
+        const std::unique_ptr<StateStore> store(storeWith({job(QStringLiteral("Rotate tires"), QStringLiteral("Tires")),
+                                                     job(QStringLiteral("Replace pads"), QStringLiteral("Brakes")),
+                                                     job(QStringLiteral("Bleed brakes"), QStringLiteral("Brakes"))},
+                                                    {}));
+        QWidget anchor;
+        anchor.show();
+        JobPicker picker(*store);
+        QSignalSpy picked(&picker, &JobPicker::jobPicked);
+        const auto pickedName = [&picked] { return picked.takeFirst().at(0).value<Job>().name; };
+        const auto current = [&picker] { return picker.list()->currentIndex().data().toString(); };
+
+        // Down and Up from the search box step over the captions and stop at the ends.
+        picker.popUp(&anchor);
+        QTest::keyClick(picker.searchBox(), Qt::Key_Down);
+        QCOMPARE(current(), QStringLiteral("Replace pads"));
+        QTest::keyClick(picker.searchBox(), Qt::Key_Down);
+        QTest::keyClick(picker.searchBox(), Qt::Key_Down);
+        QCOMPARE(current(), QStringLiteral("Rotate tires"));
+        QTest::keyClick(picker.searchBox(), Qt::Key_Down);
+        QCOMPARE(current(), QStringLiteral("Rotate tires"));
+        QTest::keyClick(picker.searchBox(), Qt::Key_Up);
+        QCOMPARE(current(), QStringLiteral("Bleed brakes"));
+        QVERIFY(picker.searchBox()->hasFocus());
+        QTest::keyClick(picker.searchBox(), Qt::Key_Return);
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(pickedName(), QStringLiteral("Bleed brakes"));
+        QVERIFY(!picker.isVisible());
+
+        // Typing starts over: no current row, so Enter with several results picks nothing.
+        picker.popUp(&anchor);
+        QVERIFY(!picker.list()->currentIndex().isValid());
+        QTest::keyClick(picker.searchBox(), Qt::Key_Down);
+        QTest::keyClicks(picker.searchBox(), QStringLiteral("b"));
+        QVERIFY(!picker.list()->currentIndex().isValid());
+        QTest::keyClick(picker.searchBox(), Qt::Key_Return);
+        QCOMPARE(picked.count(), 0);
+
+        // A click picks the row under the pointer, and only once.
+        picker.searchBox()->clear();
+        const QModelIndex rotate = rowTitled(picker, QStringLiteral("Rotate tires"));
+        QVERIFY(rotate.isValid());
+        QTest::mouseClick(picker.list()->viewport(), Qt::LeftButton, {}, picker.list()->visualRect(rotate).center());
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(pickedName(), QStringLiteral("Rotate tires"));
+        QVERIFY(picker.searchBox()->text().isEmpty());
+        QVERIFY(!picker.isVisible());
+
+        // A click on a caption picks nothing.
+        picker.popUp(&anchor);
+        QTest::mouseClick(picker.list()->viewport(), Qt::LeftButton, {},
+                          picker.list()->visualRect(picker.list()->model()->index(0, 0)).center());
+        QCOMPARE(picked.count(), 0);
+        QVERIFY(picker.isVisible());
+    }
+
+    void inventoryPickerRows()
+    {
+        const std::unique_ptr<StateStore> store(storeWith(
+            {}, {stocked(QStringLiteral("OF-9"), QStringLiteral("Oil filter"), 2, 5),
+                 stocked(QStringLiteral("AF-2"), QStringLiteral("Air filter"), 10, 5),
+                 stocked(QString(), QStringLiteral("Brake cleaner"), 0, std::nullopt)}));
+        QWidget anchor;
+        anchor.show();
+        InventoryPicker picker(*store);
+        QAbstractItemModelTester tester(picker.list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        picker.popUp(&anchor);
+
+        QVERIFY(!picker.list()->accessibleName().isEmpty());
+        QCOMPARE(shownRows(picker), (QStringList{"Air filter", "Brake cleaner", "Oil filter"}));
+        const QModelIndex oil = rowTitled(picker, QStringLiteral("Oil filter"));
+        const QModelIndex air = rowTitled(picker, QStringLiteral("Air filter"));
+        const QModelIndex cleaner = rowTitled(picker, QStringLiteral("Brake cleaner"));
+        QCOMPARE(oil.data(PickerModel::DetailRole).toString(), QStringLiteral("OF-9"));
+        QVERIFY(oil.data(PickerModel::DetailMonoRole).toBool());
+        QCOMPARE(oil.data(PickerModel::FigureRole).toString(), QStringLiteral("2 on hand"));
+        QCOMPARE(oil.data(PickerModel::PriceRole).toString(), QStringLiteral("$12.50"));
+        QVERIFY(oil.data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("Oil filter, OF-9, 2 on hand")));
+        QVERIFY(cleaner.data(PickerModel::DetailRole).toString().isEmpty());
+
+        // Low stock reads red; stock above the threshold, or without one, does not.
+        QVERIFY(oil.data(PickerModel::FigureAlertRole).toBool());
+        QVERIFY(!air.data(PickerModel::FigureAlertRole).toBool());
+        QVERIFY(!cleaner.data(PickerModel::FigureAlertRole).toBool());
+        QVERIFY(paintsColour(picker.list(), picker.list()->visualRect(oil), Theme::red));
+        QVERIFY(!paintsColour(picker.list(), picker.list()->visualRect(air), Theme::red));
+
+        picker.searchBox()->setText(QStringLiteral("gasket"));
+        QCOMPARE(picker.message(), QStringLiteral("No parts match “gasket”."));
+        QCOMPARE(picker.resultCount(), 0);
+        picker.searchBox()->setText(QStringLiteral("af-2"));
+        QCOMPARE(picker.resultCount(), 1);
+        QVERIFY(picker.message().isEmpty());
+
+        // Closing without a pick clears the search for next time.
+        picker.hide();
+        QVERIFY(picker.searchBox()->text().isEmpty());
+        picker.popUp(&anchor);
+        QCOMPARE(picker.resultCount(), 3);
+    }
+
+    void pickerListScrollsBeyondCap()
+    {
+        QList<InventoryPart> many;
+        for (int i = 0; i < 2000; ++i)
+            many << stocked(QStringLiteral("P-%1").arg(i), QStringLiteral("Part %1").arg(i, 4, 10, QChar(u'0')), i, 3);
+        const std::unique_ptr<StateStore> store(storeWith({}, many));
+        QWidget anchor;
+        anchor.show();
+        InventoryPicker picker(*store);
+        picker.popUp(&anchor);
+        QCOMPARE(picker.width(), 460);
+        QCOMPARE(picker.resultCount(), 2000);
+        QCOMPARE(picker.list()->height(), 360);
+        QTRY_VERIFY(picker.list()->verticalScrollBar()->maximum() > 0);
+
+        // A short list is only as tall as its rows.
+        picker.searchBox()->setText(QStringLiteral("part 0001"));
+        QCOMPARE(picker.resultCount(), 1);
+        QCOMPARE(picker.list()->height(), picker.list()->sizeHintForRow(0));
+        QVERIFY(picker.height() < 360);
     }
 
     void unitCellTyping_data()
