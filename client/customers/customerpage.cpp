@@ -5,10 +5,10 @@
 #include "core/theme.h"
 #include "core/widgets/confirmdialog.h"
 #include "core/widgets/emptystate.h"
+#include "core/widgets/icons.h"
 #include "core/widgets/inforow.h"
 #include "core/widgets/section.h"
 #include "core/widgets/sortabletable.h"
-#include "customers/actionicons.h"
 #include "customers/customerformdialog.h"
 #include "customers/customerrules.h"
 #include "customers/ordertable.h"
@@ -57,10 +57,10 @@ CustomerPage::CustomerPage(CustomerServices services, qint64 customerId, QWidget
     setBackButtonVisible(true);
     connect(this, &PageFrame::backRequested, this, [this] { m_services.navigation.back(); });
 
-    m_edit = new QPushButton(actionIcon(ActionIcon::Pencil), QStringLiteral("Edit"));
+    m_edit = new QPushButton(lineIcon(QStringLiteral("pencil"), Theme::text), QStringLiteral("Edit"));
     m_edit->setAccessibleName(QStringLiteral("Edit"));
     addHeaderAction(m_edit);
-    m_delete = new QPushButton(actionIcon(ActionIcon::Bin), QStringLiteral("Delete"));
+    m_delete = new QPushButton(lineIcon(QStringLiteral("binSquare"), Theme::text), QStringLiteral("Delete"));
     m_delete->setAccessibleName(QStringLiteral("Delete"));
     addHeaderAction(m_delete);
     connect(m_edit, &QPushButton::clicked, this, &CustomerPage::openEditForm);
@@ -97,7 +97,7 @@ QWidget* CustomerPage::buildContent()
     layout->addWidget(contact);
 
     auto* vehicles = new Section(QStringLiteral("Vehicles"));
-    m_addVehicle = new QPushButton(actionIcon(ActionIcon::Add), QStringLiteral("Add Vehicle"));
+    m_addVehicle = new QPushButton(lineIcon(QStringLiteral("add"), Theme::text), QStringLiteral("Add Vehicle"));
     m_addVehicle->setAccessibleName(QStringLiteral("Add Vehicle"));
     m_addVehicle->setProperty("small", true);
     vehicles->addHeaderAction(m_addVehicle);

@@ -1,13 +1,12 @@
 #include "customers/customerspage.h"
 
 #include "core/navigation.h"
-#include "core/shell/shellicons.h"
 #include "core/statestore.h"
 #include "core/theme.h"
 #include "core/widgets/emptystate.h"
+#include "core/widgets/icons.h"
 #include "core/widgets/searchbox.h"
 #include "core/widgets/sortabletable.h"
-#include "customers/actionicons.h"
 #include "customers/customerformdialog.h"
 #include "customers/tablecells.h"
 #include "records/display.h"
@@ -44,7 +43,7 @@ CustomersPage::CustomersPage(CustomerServices services, QWidget* parent)
     m_search = new SearchBox;
     m_search->setPlaceholder(QStringLiteral("Name, phone, email…"));
     addHeaderAction(m_search);
-    m_new = new QPushButton(actionIcon(ActionIcon::Add, Qt::white), QStringLiteral("New Customer"));
+    m_new = new QPushButton(lineIcon(QStringLiteral("add"), Qt::white), QStringLiteral("New Customer"));
     m_new->setAccessibleName(QStringLiteral("New Customer"));
     m_new->setProperty("variant", "primary");
     addHeaderAction(m_new);
@@ -55,7 +54,7 @@ CustomersPage::CustomersPage(CustomerServices services, QWidget* parent)
     m_table->setSourceModel(m_model);
     m_table->setSort(0, Qt::AscendingOrder);
     m_empty = new EmptyState;
-    m_empty->setIcon(shellIcon(Screens::customers, Theme::textDim, 48));
+    m_empty->setIcon(lineIcon(Screens::customers, Theme::textDim, 48));
     m_table->setEmptyContent(m_empty);
     setBodyMargins({});
     setBody(m_table);

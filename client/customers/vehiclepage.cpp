@@ -7,9 +7,9 @@
 #include "core/theme.h"
 #include "core/widgets/confirmdialog.h"
 #include "core/widgets/emptystate.h"
+#include "core/widgets/icons.h"
 #include "core/widgets/inforow.h"
 #include "core/widgets/section.h"
-#include "customers/actionicons.h"
 #include "customers/declinedsection.h"
 #include "customers/ordertable.h"
 #include "customers/vehicleformdialog.h"
@@ -32,14 +32,14 @@ VehiclePage::VehiclePage(CustomerServices services, qint64 vehicleId, QWidget* p
     setBackButtonVisible(true);
     connect(this, &PageFrame::backRequested, this, [this] { m_services.navigation.back(); });
 
-    m_manual = new QPushButton(actionIcon(ActionIcon::Book), QStringLiteral("Look Up Manual"));
+    m_manual = new QPushButton(lineIcon(QStringLiteral("book"), Theme::text), QStringLiteral("Look Up Manual"));
     m_manual->setAccessibleName(QStringLiteral("Look Up Manual"));
     m_newWorkOrder = new QPushButton(QStringLiteral("New Work Order"));
     m_newWorkOrder->setAccessibleName(QStringLiteral("New Work Order"));
     m_newWorkOrder->setProperty("variant", "primary");
-    m_edit = new QPushButton(actionIcon(ActionIcon::Pencil), QStringLiteral("Edit"));
+    m_edit = new QPushButton(lineIcon(QStringLiteral("pencil"), Theme::text), QStringLiteral("Edit"));
     m_edit->setAccessibleName(QStringLiteral("Edit"));
-    m_delete = new QPushButton(actionIcon(ActionIcon::Bin), QString());
+    m_delete = new QPushButton(lineIcon(QStringLiteral("binSquare"), Theme::text), QString());
     m_delete->setToolTip(QStringLiteral("Delete vehicle"));
     m_delete->setAccessibleName(QStringLiteral("Delete vehicle"));
     for (QPushButton* action : {m_manual, m_newWorkOrder, m_edit, m_delete})

@@ -1,10 +1,10 @@
 #include "workorders/dashboard.h"
 
 #include "core/navigation.h"
-#include "core/shell/shellicons.h"
 #include "core/theme.h"
 #include "core/widgets/emptystate.h"
 #include "core/widgets/flowlayout.h"
+#include "core/widgets/icons.h"
 #include "core/widgets/stattile.h"
 #include "workorders/dashboardfigures.h"
 #include "workorders/dashboardorderlist.h"
@@ -55,7 +55,7 @@ QLabel* sectionCaption(const QString& text)
 
 StatTile* statTile(const QString& title, const QString& caption, const QString& iconName)
 {
-    auto* tile = new StatTile(title, QStringLiteral("0"), shellIcon(iconName, Theme::navyBright, 20));
+    auto* tile = new StatTile(title, QStringLiteral("0"), lineIcon(iconName, Theme::navyBright, 20));
     tile->setCaption(caption);
     tile->setMinimumWidth(180);
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
@@ -152,7 +152,7 @@ QWidget* DashboardPage::buildManagerBlock()
     layout->addWidget(flowRow({m_employeesTile, m_customersTile, m_vehiclesTile, m_ordersTile}));
 
     layout->addWidget(sectionCaption(QStringLiteral("Quick access")));
-    auto icon = [](const QString& name) { return shellIcon(name, Theme::navyBright, 22); };
+    auto icon = [](const QString& name) { return lineIcon(name, Theme::navyBright, 22); };
     auto* newOrder = new DashboardActionTile(icon(Screens::workOrders), QStringLiteral("New Work Order"),
                                              QStringLiteral("Write up a vehicle"));
     connect(newOrder, &QPushButton::clicked, this, [this] { m_navigation.push(Route::newWorkOrder()); });

@@ -5,9 +5,9 @@
 #include "core/theme.h"
 #include "core/widgets/confirmdialog.h"
 #include "core/widgets/errorbar.h"
+#include "core/widgets/icons.h"
 #include "records/display.h"
 #include "workorders/editordraft.h"
-#include "workorders/editoricons.h"
 #include "workorders/editorsheet.h"
 
 #include <QHBoxLayout>
@@ -115,20 +115,20 @@ void EditorPage::buildHeader()
     mark->setContentsMargins(0, 0, 6, 0);
     mark->setSpacing(0);
     m_statusIcon = new QLabel;
-    m_statusIcon->setPixmap(editorIcon(QStringLiteral("cloudOff"), Theme::yellow).pixmap(16, 16));
+    m_statusIcon->setPixmap(lineIcon(QStringLiteral("cloudOff"), Theme::yellow).pixmap(16, 16));
     m_status = new QLabel;
     m_status->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::yellow)));
     mark->addWidget(m_statusIcon);
     mark->addWidget(m_status);
     addHeaderAction(m_statusMark);
 
-    m_manual = new QPushButton(editorIcon(QStringLiteral("book"), iconColour), QStringLiteral("Look Up Manual"));
+    m_manual = new QPushButton(lineIcon(QStringLiteral("book"), iconColour), QStringLiteral("Look Up Manual"));
     m_manual->setToolTip(QStringLiteral("Open this vehicle's make and year on the manual site"));
     m_manual->setAccessibleName(QStringLiteral("Look Up Manual"));
     connect(m_manual, &QPushButton::clicked, this, &EditorPage::lookUpManual);
     addHeaderAction(m_manual);
 
-    m_print = new QPushButton(editorIcon(QStringLiteral("printer"), iconColour), QStringLiteral("Print"));
+    m_print = new QPushButton(lineIcon(QStringLiteral("printer"), iconColour), QStringLiteral("Print"));
     m_print->setAccessibleName(QStringLiteral("Print"));
     auto* menu = new QMenu(m_print);
     const QList<std::pair<QString, QStringList>> items{
@@ -147,14 +147,14 @@ void EditorPage::buildHeader()
     m_print->setMenu(menu);
     addHeaderAction(m_print);
 
-    m_save = new QPushButton(editorIcon(QStringLiteral("save"), Qt::white), QStringLiteral("Save"));
+    m_save = new QPushButton(lineIcon(QStringLiteral("save"), Qt::white), QStringLiteral("Save"));
     m_save->setProperty("variant", QStringLiteral("primary"));
     m_save->setAccessibleName(QStringLiteral("Save"));
     connect(m_save, &QPushButton::clicked, this, &EditorPage::save);
     addHeaderAction(m_save);
 
     m_delete = new QToolButton;
-    m_delete->setIcon(editorIcon(QStringLiteral("bin"), Theme::red));
+    m_delete->setIcon(lineIcon(QStringLiteral("bin"), Theme::red));
     m_delete->setToolTip(QStringLiteral("Delete work order"));
     m_delete->setAccessibleName(QStringLiteral("Delete work order"));
     m_delete->setAutoRaise(true);

@@ -1,9 +1,9 @@
 #include "workorders/workorderlist.h"
 
 #include "core/navigation.h"
-#include "core/shell/shellicons.h"
 #include "core/statestore.h"
 #include "core/widgets/emptystate.h"
+#include "core/widgets/icons.h"
 #include "core/widgets/searchbox.h"
 #include "core/widgets/sortabletable.h"
 #include "core/widgets/tablesortproxy.h"
@@ -74,7 +74,7 @@ WorkOrderListPage::WorkOrderListPage(StateStore& store, Navigation& navigation, 
     m_table->setSort(WorkOrderListModel::Date, Qt::DescendingOrder);
 
     m_empty = new EmptyState;
-    m_empty->setIcon(shellIcon(Screens::workOrders, Theme::textDim, 48));
+    m_empty->setIcon(lineIcon(Screens::workOrders, Theme::textDim, 48));
     m_table->setEmptyContent(m_empty);
 
     setBodyMargins(QMargins(20, 16, 20, 20));

@@ -1,12 +1,12 @@
 #include "workorders/workorderlistdelegate.h"
 
 #include "core/theme.h"
+#include "core/widgets/icons.h"
 #include "records/labels.h"
 #include "workorders/workorderlistmodel.h"
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -39,30 +39,8 @@ void paintStatusPill(QPainter* painter, const QRect& cell, const QString& status
     painter->restore();
 }
 
-QIcon WorkOrderListDelegate::waitingIcon()
-{
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(24, 24) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::yellow, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath cloud;
-    cloud.moveTo(7, 18);
-    cloud.arcTo(QRectF(2, 10, 8, 8), 270, -180);
-    cloud.arcTo(QRectF(6, 5, 11, 11), 160, -150);
-    cloud.arcTo(QRectF(14, 10, 8, 8), 90, -180);
-    cloud.closeSubpath();
-    p.drawPath(cloud);
-    p.drawLine(QPointF(3, 3), QPointF(21, 21));
-    p.end();
-    return QIcon(pixmap);
-}
-
 WorkOrderListDelegate::WorkOrderListDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_waiting(waitingIcon())
 {
 }
 
@@ -116,7 +94,7 @@ void WorkOrderListDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (waiting) {
         const int x = cell.left() + metrics.horizontalAdvance(shown) + kMarkGap;
         const QRect mark(x, cell.center().y() - kMarkSize / 2, kMarkSize, kMarkSize);
-        m_waiting.paint(painter, mark);
+        paintLineIcon(*painter, QStringLiteral("cloudOff"), mark, Theme::yellow);
     }
     painter->restore();
 }

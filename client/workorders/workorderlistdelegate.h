@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QStyledItemDelegate>
 
 // Paints the cells of the work order list that are more than text: the number with the
@@ -13,14 +12,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // The crossed-out cloud in the theme's yellow.
-    static QIcon waitingIcon();
     // The widest a concern is drawn, however wide its column is.
     static constexpr int kConcernMaxWidth = 320;
 
 private:
     void paintBackground(QPainter* painter, QStyleOptionViewItem& option, const QModelIndex& index) const;
-    QIcon m_waiting;
 };
 
 // Paints a work-order status as the same pill as StatusBadge; used by every list of orders.

@@ -2,11 +2,11 @@
 
 #include "core/navigation.h"
 #include "core/shell/productmark.h"
-#include "core/shell/shellicons.h"
 #include "core/statestore.h"
 #include "core/theme.h"
 #include "core/widgets/confirmdialog.h"
 #include "core/widgets/elidedlabel.h"
+#include "core/widgets/icons.h"
 #include "records/labels.h"
 
 #include <QHBoxLayout>
@@ -71,7 +71,7 @@ Sidebar::Sidebar(StateStore& state, Navigation& navigation, QWidget* parent)
     m_statusLayout->setContentsMargins(0, 0, 0, 0);
     footLayout->addLayout(m_statusLayout);
     m_signOut = new QToolButton(foot);
-    m_signOut->setIcon(shellIcon(QStringLiteral("signOut"), Theme::textDim));
+    m_signOut->setIcon(lineIcon(QStringLiteral("signOut"), Theme::textDim, 18));
     m_signOut->setToolTip(QStringLiteral("Sign out"));
     m_signOut->setAccessibleName(QStringLiteral("Sign out"));
     m_signOut->setProperty("iconOnly", true);
@@ -192,7 +192,7 @@ void Sidebar::highlight()
         const QVariant was = button->property("active");
         if (was.isValid() && was.toBool() == active)
             continue;
-        button->setIcon(shellIcon(it.key(), active ? Theme::navyBright : Theme::textDim));
+        button->setIcon(lineIcon(it.key(), active ? Theme::navyBright : Theme::textDim, 18));
         button->setProperty("active", active);
         button->setAccessibleDescription(active ? QStringLiteral("Current screen") : QString());
         // The style sheet matches on the property; re-polish so the change shows.

@@ -1,4 +1,4 @@
-#include "core/shell/shellicons.h"
+#include "core/widgets/icons.h"
 
 #include "core/navigation.h"
 
@@ -11,13 +11,14 @@
 
 namespace {
 
-// Every icon is drawn on a 24 x 24 grid with a 2-unit pen.
+// Each drawing uses the 24 x 24 grid and the pen it is given.
 using Drawing = std::function<void(QPainter&)>;
 
 const QHash<QString, Drawing>& drawings()
 {
     using namespace Screens;
     static const QHash<QString, Drawing> all = {
+        // The sidebar's screens.
         {dashboard, [](QPainter& p) {
              p.drawRoundedRect(QRectF(3, 3, 7, 9), 1, 1);
              p.drawRoundedRect(QRectF(14, 3, 7, 5), 1, 1);
@@ -143,22 +144,89 @@ const QHash<QString, Drawing>& drawings()
              p.drawLine(QPointF(20, 12), QPointF(16, 8));
              p.drawLine(QPointF(20, 12), QPointF(16, 16));
          }},
+
+        // Page and header actions.
+        {QStringLiteral("add"), [](QPainter& p) {
+             p.drawLine(QPointF(12, 5), QPointF(12, 19));
+             p.drawLine(QPointF(5, 12), QPointF(19, 12));
+         }},
+        {QStringLiteral("pencil"), [](QPainter& p) {
+             QPainterPath pencil;
+             pencil.moveTo(4, 20);
+             pencil.lineTo(5, 15);
+             pencil.lineTo(16, 4);
+             pencil.lineTo(20, 8);
+             pencil.lineTo(9, 19);
+             pencil.closeSubpath();
+             p.drawPath(pencil);
+             p.drawLine(QPointF(13.5, 6.5), QPointF(17.5, 10.5));
+         }},
+        {QStringLiteral("book"), [](QPainter& p) {
+             p.drawRoundedRect(QRectF(5, 3, 14, 18), 1.5, 1.5);
+             p.drawLine(QPointF(9, 3), QPointF(9, 21));
+             p.drawLine(QPointF(12, 8), QPointF(16, 8));
+         }},
+        {QStringLiteral("printer"), [](QPainter& p) {
+             p.drawRect(QRectF(7, 3, 10, 5));
+             p.drawRoundedRect(QRectF(3, 8, 18, 9), 1.5, 1.5);
+             p.drawRect(QRectF(7, 14, 10, 7));
+         }},
+        {QStringLiteral("save"), [](QPainter& p) {
+             QPainterPath outline;
+             outline.moveTo(4, 4);
+             outline.lineTo(17, 4);
+             outline.lineTo(20, 7);
+             outline.lineTo(20, 20);
+             outline.lineTo(4, 20);
+             outline.closeSubpath();
+             p.drawPath(outline);
+             p.drawRect(QRectF(8, 4, 7, 5));
+             p.drawRect(QRectF(7, 13, 10, 7));
+         }},
+        {QStringLiteral("bin"), [](QPainter& p) {
+             p.drawLine(QPointF(4, 6), QPointF(20, 6));
+             p.drawLine(QPointF(9, 6), QPointF(10, 3));
+             p.drawLine(QPointF(10, 3), QPointF(14, 3));
+             p.drawLine(QPointF(14, 3), QPointF(15, 6));
+             p.drawLine(QPointF(6, 6), QPointF(7, 21));
+             p.drawLine(QPointF(7, 21), QPointF(17, 21));
+             p.drawLine(QPointF(17, 21), QPointF(18, 6));
+             p.drawLine(QPointF(10, 10), QPointF(10, 17));
+             p.drawLine(QPointF(14, 10), QPointF(14, 17));
+         }},
+        {QStringLiteral("binSquare"), [](QPainter& p) {
+             p.drawLine(QPointF(4, 7), QPointF(20, 7));
+             p.drawLine(QPointF(9, 7), QPointF(10, 4));
+             p.drawLine(QPointF(10, 4), QPointF(14, 4));
+             p.drawLine(QPointF(14, 4), QPointF(15, 7));
+             p.drawRoundedRect(QRectF(6, 7, 12, 13), 1.5, 1.5);
+             p.drawLine(QPointF(10, 11), QPointF(10, 16));
+             p.drawLine(QPointF(14, 11), QPointF(14, 16));
+         }},
+
+        // Marks.
+        {QStringLiteral("cloudOff"), [](QPainter& p) {
+             QPainterPath cloud;
+             cloud.moveTo(7, 18);
+             cloud.arcTo(QRectF(2, 10, 8, 8), 270, -180);
+             cloud.arcTo(QRectF(6, 5, 11, 11), 160, -150);
+             cloud.arcTo(QRectF(14, 10, 8, 8), 90, -180);
+             cloud.closeSubpath();
+             p.drawPath(cloud);
+             p.drawLine(QPointF(3, 3), QPointF(21, 21));
+         }},
     };
     return all;
 }
 
 } // namespace
 
-QIcon shellIcon(const QString& name, const QColor& colour, int size)
+void paintLineIcon(QPainter& painter, const QString& name, const QRectF& target, const QColor& colour)
 {
-    const qreal ratio = 2; // sharp on high-density screens, scaled down elsewhere
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-
-    QPainter painter(&pixmap);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / 24.0, target.height() / 24.0);
     painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     const auto& all = drawings();
@@ -166,6 +234,21 @@ QIcon shellIcon(const QString& name, const QColor& colour, int size)
         (*it)(painter);
     else
         painter.drawEllipse(QPointF(12, 12), 3, 3);
-    painter.end();
-    return QIcon(pixmap);
+    painter.restore();
+}
+
+QIcon lineIcon(const QString& name, const QColor& colour, int size)
+{
+    // Painted at both densities, so neither kind of screen shows a rescaled pixmap.
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintLineIcon(painter, name, QRectF(0, 0, size, size), colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
