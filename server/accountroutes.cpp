@@ -5,8 +5,8 @@ void addAccountRoutes(Router &router)
 {
     router.add(QStringLiteral("POST"), QStringLiteral("/employees/login"), [](Request &r) {
         Fields f(r.body.toObject());
-        const QString email = f.textOr(QStringLiteral("email"), QString());
-        const QString password = f.textOr(QStringLiteral("password"), QString());
+        const QString email = f.textOr(QStringLiteral("email"));
+        const QString password = f.textOr(QStringLiteral("password"));
         if (!f.ok())
             return Reply::from(f.fault());
         return answer(accounts::login(r.db, email, password));

@@ -84,7 +84,7 @@ std::optional<EmployeeInput> readEmployee(Fields &body)
 {
     EmployeeInput in;
     in.first = body.requiredText(QStringLiteral("first_name"), QStringLiteral("First name")).trimmed();
-    in.last = body.textOr(QStringLiteral("last_name"), QString()).trimmed();
+    in.last = nonNull(body.textOr(QStringLiteral("last_name")).trimmed());
     in.email = body.requiredText(QStringLiteral("email"), QStringLiteral("Email")).trimmed();
     in.role = body.choice(QStringLiteral("role"), kRoles, QString());
     if (body.ok() && in.role.isEmpty())
@@ -116,7 +116,7 @@ Result<qint64> addEmployee(Database &db, qint64 shopId, const QString &first, co
     const QString now = nowIso();
     auto id = db.insert(QStringLiteral("INSERT INTO employees (shop_id, first_name, last_name, email, email_key, role, password_hash, created_at, updated_at) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
-                        {shopId, first.trimmed(), last.trimmed(), email.trimmed(), emailKey(email), role, hash, now, now});
+                        {shopId, first.trimmed(), nonNull(last.trimmed()), email.trimmed(), emailKey(email), role, hash, now, now});
     if (!id)
         return storageFault();
     return *id;
@@ -234,7 +234,7 @@ Result<QJsonArray> list(Database &db, const Session &who)
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
 {
     const auto in = readEmployee(body);
-    const QString password = body.textOr(QStringLiteral("password"), QString());
+    const QString password = body.textOr(QStringLiteral("password"));
     if (!in)
         return body.fault();
     auto id = addEmployee(db, who.shopId, in->first, in->last, in->email, in->role, password);
@@ -299,7 +299,7 @@ Done remove(Database &db, const Session &who, qint64 id)
     // Kept as a former employee so work orders and logs still show the name.
     if (!db.run(QStringLiteral("UPDATE employees SET deleted_at = ?, updated_at = ? WHERE shop_id = ? AND id = ?"),
                 {nowIso(), nowIso(), who.shopId, id})
-        || !db.run(QStringLiteral("DELETE FROM sessions WHERE employee_id = ?"), {id}))
+        || !db.run(QStringLiteral("DELETE FROM sessions WHERE employee_id = ? AND shop_id = ?"), {id, who.shopId}))
         return storageFault();
     if (!audit(db, who, QStringLiteral("delete"), QStringLiteral("employee"), id,
                QStringLiteral("Removed %1").arg(e->value(QStringLiteral("name")).toString())))
@@ -312,7 +312,7 @@ Done resetPassword(Database &db, const Session &who, qint64 id, Fields &body)
     const auto e = fetch(db, who.shopId, id);
     if (!e)
         return Fault{404, QStringLiteral("That employee does not exist.")};
-    const QString password = body.textOr(QStringLiteral("password"), QString());
+    const QString password = body.textOr(QStringLiteral("password"));
     if (!body.ok())
         return body.fault();
     if (auto f = checkPassword(password))
@@ -324,7 +324,7 @@ Done resetPassword(Database &db, const Session &who, qint64 id, Fields &body)
                 {hash, nowIso(), who.shopId, id}))
         return storageFault();
     // A reset is for a lost or leaked password: whoever still holds a session of it is signed out.
-    if (id != who.employeeId && !db.run(QStringLiteral("DELETE FROM sessions WHERE employee_id = ?"), {id}))
+    if (id != who.employeeId && !db.run(QStringLiteral("DELETE FROM sessions WHERE employee_id = ? AND shop_id = ?"), {id, who.shopId}))
         return storageFault();
     if (!audit(db, who, QStringLiteral("reset_password"), QStringLiteral("employee"), id,
                QStringLiteral("Reset the password of %1").arg(e->value(QStringLiteral("name")).toString())))

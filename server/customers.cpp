@@ -19,8 +19,8 @@ struct Input {
 std::optional<Input> read(Fields &body)
 {
     Input in;
-    in.first = body.textOr(QStringLiteral("first_name"), QString());
-    in.last = body.textOr(QStringLiteral("last_name"), QString());
+    in.first = body.textOr(QStringLiteral("first_name"));
+    in.last = body.textOr(QStringLiteral("last_name"));
     in.phone = body.text(QStringLiteral("phone"));
     in.email = body.text(QStringLiteral("email"));
     in.address = body.text(QStringLiteral("address"));

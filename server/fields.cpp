@@ -35,10 +35,20 @@ QString Fields::requiredText(const QString &key, const QString &label)
 QString Fields::textOr(const QString &key, const QString &fallback)
 {
     const QVariant v = text(key);
-    return v.isValid() ? v.toString() : fallback;
+    return nonNull(v.isValid() ? v.toString() : fallback);
 }
 
 QVariant Fields::number(const QString &key)
+{
+    const QVariant v = finite(key);
+    if (v.isValid() && std::fabs(v.toDouble()) > kMaxNumber) {
+        fail(QStringLiteral("%1 must be between -1,000,000,000 and 1,000,000,000.").arg(key));
+        return QVariant();
+    }
+    return v;
+}
+
+QVariant Fields::finite(const QString &key)
 {
     const QJsonValue v = m_object.value(key);
     if (v.isUndefined() || v.isNull())
@@ -58,7 +68,7 @@ double Fields::numberOr(const QString &key, double fallback)
 
 QVariant Fields::integer(const QString &key)
 {
-    const QVariant v = number(key);
+    const QVariant v = finite(key);
     if (!v.isValid())
         return QVariant();
     const double d = v.toDouble();

@@ -11,15 +11,19 @@
 // as the refusal; unknown fields are ignored. Absent and null mean "no value" everywhere.
 class Fields {
 public:
+    static constexpr double kMaxNumber = 1e9;
+
     explicit Fields(const QJsonObject &object) : m_object(object) {}
 
     // Text or null; blank texts are kept as sent.
     QVariant text(const QString &key);
     // Text that must be present and not blank after trimming.
     QString requiredText(const QString &key, const QString &label);
-    // Text with a default when absent or null.
-    QString textOr(const QString &key, const QString &fallback);
-    // A finite number or null.
+    // Text with a default when absent or null; never a null QString (which SQL stores as NULL),
+    // so the result fits a NOT NULL column.
+    QString textOr(const QString &key, const QString &fallback = QString());
+    // A number or null; refused unless finite and within +/- kMaxNumber, so that sums and
+    // products of amounts stay finite.
     QVariant number(const QString &key);
     double numberOr(const QString &key, double fallback);
     // A whole number or null (ids, years).
@@ -35,9 +39,14 @@ public:
     void fail(const QString &message);
 
 private:
+    QVariant finite(const QString &key);
+
     QJsonObject m_object;
     Fault m_fault{400, QString()};
 };
+
+// An empty text in place of a null QString, which a database driver would bind as NULL.
+inline QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // Converts a SQL value (null-aware) to a bound parameter: an absent optional gives NULL.
 inline QVariant orNull(const QVariant &v) { return v.isValid() ? v : QVariant(); }

@@ -6,9 +6,13 @@ namespace idempotency {
 
 namespace {
 
+// Longer than the 24 hours a retry needs at least: a client whose answer was lost may sit
+// offline over a long weekend or more before it sends the same entry again.
+constexpr int kKeepDays = 30;
+
 QString cutoff()
 {
-    return isoTime(QDateTime::currentDateTimeUtc().addSecs(-24 * 3600));
+    return isoTime(QDateTime::currentDateTimeUtc().addDays(-kKeepDays));
 }
 
 // An empty answer (204) is stored as an empty text, not as NULL.

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// Answers already given to a change that carried an Idempotency-Key, kept for 24 hours and keyed
+// Answers already given to a change that carried an Idempotency-Key, kept for 30 days and keyed
 // by the employee rather than the token, so a retry after signing in again is still recognised.
 namespace idempotency {
 
@@ -19,7 +19,7 @@ struct Stored {
 std::optional<std::optional<Stored>> find(Database &db, qint64 shopId, qint64 employeeId, const QString &key);
 bool save(Database &db, qint64 shopId, qint64 employeeId, const QString &key, const QString &method, const QString &path,
           const Reply &reply);
-// Drops answers older than 24 hours.
+// Drops answers older than 30 days.
 void purge(Database &db);
 
 } // namespace idempotency

@@ -57,6 +57,12 @@ struct ResultInput {
 struct Stored {
     qint64 id = 0;
     QString decision;
+    bool fromChecklist = false; // has an item_id
+
+    bool pending() const { return decision == QLatin1String("pending"); }
+    // Technicians may take off only the custom results that nobody has decided on yet; the
+    // checklist's items and decided recommendations stay even when their list leaves them out.
+    bool removableBy(const Session &who) const { return who.canManage() || (!fromChecklist && pending()); }
 };
 
 } // namespace
@@ -92,7 +98,7 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
         in.key = f.requiredText(QStringLiteral("result_key"), QStringLiteral("result_key"));
         in.itemId = f.integer(QStringLiteral("item_id"));
         in.category = f.text(QStringLiteral("category"));
-        in.name = f.textOr(QStringLiteral("name"), QString());
+        in.name = f.textOr(QStringLiteral("name"));
         const QVariant condition = f.text(QStringLiteral("condition"));
         if (condition.isValid() && !kConditions.contains(condition.toString()))
             f.fail(QStringLiteral("condition must be one of: %1.").arg(kConditions.join(QStringLiteral(", "))));
@@ -138,8 +144,8 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
         if (status == QLatin1String("completed"))
             completedAt = wasCompleted && !existing->value(3).isNull() ? existing->value(3) : QVariant(now);
         if (!db.run(QStringLiteral("UPDATE inspections SET technician_id = ?, status = ?, notes = ?, started_at = ?, completed_at = ?, updated_at = ? "
-                                   "WHERE id = ?"),
-                    {technicianId, status, notes, startedAt, completedAt, now, inspectionId}))
+                                   "WHERE shop_id = ? AND id = ?"),
+                    {technicianId, status, notes, startedAt, completedAt, now, who.shopId, inspectionId}))
             return storageFault();
     } else {
         const QVariant completedAt = status == QLatin1String("completed") ? QVariant(now) : QVariant();
@@ -152,14 +158,17 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
     }
 
     QHash<QString, Stored> stored;
-    auto old = db.run(QStringLiteral("SELECT id, result_key, decision FROM inspection_results WHERE inspection_id = ?"), {inspectionId});
+    auto old = db.run(QStringLiteral("SELECT id, result_key, decision, item_id FROM inspection_results WHERE shop_id = ? AND inspection_id = ?"),
+                      {who.shopId, inspectionId});
     if (!old)
         return storageFault();
     while (old->next())
-        stored.insert(old->value(1).toString(), Stored{old->value(0).toLongLong(), old->value(2).toString()});
+        stored.insert(old->value(1).toString(), Stored{old->value(0).toLongLong(), old->value(2).toString(), !old->value(3).isNull()});
 
     for (const auto &[key, s] : stored.asKeyValueRange()) {
-        if (!keys.contains(key) && !db.run(QStringLiteral("DELETE FROM inspection_results WHERE id = ?"), {s.id}))
+        if (keys.contains(key) || !s.removableBy(who))
+            continue;
+        if (!db.run(QStringLiteral("DELETE FROM inspection_results WHERE shop_id = ? AND id = ?"), {who.shopId, s.id}))
             return storageFault();
     }
     for (ResultInput in : results) {
@@ -171,24 +180,33 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
         const bool pending = in.decision == QLatin1String("pending");
         const QVariant byName = pending ? QVariant() : QVariant(who.name);
         const QVariant at = pending ? QVariant() : QVariant(now);
-        const QVariantList common{in.itemId, in.category, in.name, in.condition, in.measurement, in.notes, in.recommendation,
-                                  in.estimate, in.decision, in.sortOrder};
         if (known) {
-            QVariantList args = common;
-            QString decided;
+            QVariantList args{in.category, in.name, in.condition, in.measurement, in.notes, in.decision, in.sortOrder};
+            QString extra;
+            // A technician can't turn a checklist item into a removable custom one.
+            if (who.canManage()) {
+                extra += QStringLiteral(", item_id = ?");
+                args << in.itemId;
+            }
+            // What was decided on stays as decided: only those who decide change its price or work.
+            if (who.canManage() || found->pending()) {
+                extra += QStringLiteral(", recommendation = ?, estimate = ?");
+                args << in.recommendation << in.estimate;
+            }
             if (found->decision != in.decision) {
-                decided = QStringLiteral(", decided_by_name = ?, decided_at = ?");
+                extra += QStringLiteral(", decided_by_name = ?, decided_at = ?");
                 args << byName << at;
             }
-            args << found->id;
-            if (!db.run(QStringLiteral("UPDATE inspection_results SET item_id = ?, category = ?, name = ?, condition = ?, measurement = ?, notes = ?, "
-                                       "recommendation = ?, estimate = ?, decision = ?, sort_order = ?%1 WHERE id = ?")
-                            .arg(decided),
+            args << who.shopId << found->id;
+            if (!db.run(QStringLiteral("UPDATE inspection_results SET category = ?, name = ?, condition = ?, measurement = ?, notes = ?, "
+                                       "decision = ?, sort_order = ?%1 WHERE shop_id = ? AND id = ?")
+                            .arg(extra),
                         args))
                 return storageFault();
         } else {
-            QVariantList args{who.shopId, inspectionId, in.key};
-            args << common << byName << at;
+            QVariantList args{who.shopId, inspectionId, in.key, in.itemId, in.category, in.name, in.condition, in.measurement, in.notes,
+                              in.recommendation, in.estimate, in.decision, in.sortOrder};
+            args << byName << at;
             if (!db.run(QStringLiteral("INSERT INTO inspection_results (shop_id, inspection_id, result_key, item_id, category, name, condition, "
                                        "measurement, notes, recommendation, estimate, decision, sort_order, decided_by_name, decided_at) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -14,7 +14,7 @@ const QString kSelect = QStringLiteral("SELECT id, part_number, description, qua
 
 std::optional<QVariantList> read(Fields &body)
 {
-    QVariantList values{body.text(QStringLiteral("part_number")), body.textOr(QStringLiteral("description"), QString()),
+    QVariantList values{body.text(QStringLiteral("part_number")), body.textOr(QStringLiteral("description")),
                         body.numberOr(QStringLiteral("quantity_on_hand"), 0), body.number(QStringLiteral("reorder_threshold")),
                         body.numberOr(QStringLiteral("unit_cost"), 0)};
     if (!body.ok())

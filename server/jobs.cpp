@@ -42,7 +42,7 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault 
         Fields f(v.toObject());
         Part p;
         p.inventoryId = f.integer(QStringLiteral("inventory_id"));
-        p.description = f.textOr(QStringLiteral("description"), QString());
+        p.description = f.textOr(QStringLiteral("description"));
         p.quantity = f.numberOr(QStringLiteral("quantity"), 1);
         p.unitCost = f.numberOr(QStringLiteral("unit_cost"), 0);
         if (!f.ok()) {

@@ -88,7 +88,7 @@ Result<QJsonArray> put(Database &db, const Session &who, qint64 workOrderId, Fie
     while (old->next())
         stored.insert(old->value(1).toString(), old->value(0).toLongLong());
     for (const auto &[key, id] : stored.asKeyValueRange()) {
-        if (!keys.contains(key) && !db.run(QStringLiteral("DELETE FROM payments WHERE id = ?"), {id}))
+        if (!keys.contains(key) && !db.run(QStringLiteral("DELETE FROM payments WHERE shop_id = ? AND id = ?"), {who.shopId, id}))
             return storageFault();
     }
     const QString now = nowIso();
@@ -98,8 +98,9 @@ Result<QJsonArray> put(Database &db, const Session &who, qint64 workOrderId, Fie
         sum += in.amount;
         const auto found = stored.constFind(in.key);
         const bool ok = found != stored.constEnd()
-            ? db.run(QStringLiteral("UPDATE payments SET position = ?, amount = ?, method = ?, reference = ?, notes = ?, paid_at = ? WHERE id = ?"),
-                     {i, in.amount, in.method, in.reference, in.notes, in.paidAt, *found}).has_value()
+            ? db.run(QStringLiteral("UPDATE payments SET position = ?, amount = ?, method = ?, reference = ?, notes = ?, paid_at = ? "
+                                    "WHERE shop_id = ? AND id = ?"),
+                     {i, in.amount, in.method, in.reference, in.notes, in.paidAt, who.shopId, *found}).has_value()
             : db.run(QStringLiteral("INSERT INTO payments (shop_id, work_order_id, payment_key, position, amount, method, reference, notes, paid_at, "
                                     "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                      {who.shopId, workOrderId, in.key, i, in.amount, in.method, in.reference, in.notes, in.paidAt, now}).has_value();

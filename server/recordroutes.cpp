@@ -16,17 +16,17 @@ void addRecordRoutes(Router &router)
 {
     const QString get = QStringLiteral("GET"), post = QStringLiteral("POST"), put = QStringLiteral("PUT"), del = QStringLiteral("DELETE");
 
-    // Everyone may add or correct a customer or vehicle (technicians do so from their work
-    // orders); only administrators delete them.
+    // Every role may add a customer or vehicle (technicians do so from a work order's "+ New");
+    // only administrators and service writers edit them, and only administrators delete them.
     router.add(get, QStringLiteral("/customers"), [](Request &r) { return answer(customers::list(r.db, r.user)); });
     router.add(post, QStringLiteral("/customers"), [](Request &r) {
         Fields f(r.body.toObject());
         return answer(customers::create(r.db, r.user, f), 201);
     });
-    router.add(put, QStringLiteral("/customers/{id}"), [](Request &r) {
+    router.add(put, QStringLiteral("/customers/{id}"), managersOnly([](Request &r) {
         Fields f(r.body.toObject());
         return answer(customers::update(r.db, r.user, r.id(), f));
-    });
+    }));
     router.add(del, QStringLiteral("/customers/{id}"), adminOnly([](Request &r) { return finish(customers::remove(r.db, r.user, r.id())); }));
 
     router.add(get, QStringLiteral("/vehicles"), [](Request &r) { return answer(vehicles::list(r.db, r.user)); });
@@ -34,10 +34,10 @@ void addRecordRoutes(Router &router)
         Fields f(r.body.toObject());
         return answer(vehicles::create(r.db, r.user, f), 201);
     });
-    router.add(put, QStringLiteral("/vehicles/{id}"), [](Request &r) {
+    router.add(put, QStringLiteral("/vehicles/{id}"), managersOnly([](Request &r) {
         Fields f(r.body.toObject());
         return answer(vehicles::update(r.db, r.user, r.id(), f));
-    });
+    }));
     router.add(del, QStringLiteral("/vehicles/{id}"), adminOnly([](Request &r) { return finish(vehicles::remove(r.db, r.user, r.id())); }));
 
     router.add(get, QStringLiteral("/inventory"), adminOnly([](Request &r) { return answer(inventory::list(r.db, r.user)); }));

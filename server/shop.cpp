@@ -57,8 +57,8 @@ Result<QJsonObject> setTerms(Database &db, const Session &who, Fields &body)
             break;
         }
         Fields f(v.toObject());
-        const QString heading = f.textOr(QStringLiteral("heading"), QString());
-        const QString text = f.textOr(QStringLiteral("body"), QString());
+        const QString heading = f.textOr(QStringLiteral("heading"));
+        const QString text = f.textOr(QStringLiteral("body"));
         if (!f.ok()) {
             body.fail(QStringLiteral("A terms section is not valid: %1").arg(f.fault().message));
             break;

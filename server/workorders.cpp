@@ -118,7 +118,9 @@ struct Input {
     QList<Line> lines;
 };
 
-std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault *fault)
+// currentEmployee is the stored assignment (0 for none or a new work order): it stays valid even
+// after that employee is removed, so saving such a work order is never refused for it.
+std::optional<Input> read(Database &db, const Session &who, Fields &body, qint64 currentEmployee, Fault *fault)
 {
     Input in;
     in.vehicleId = body.integer(QStringLiteral("vehicle_id"));
@@ -139,7 +141,7 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault 
         }
         Fields f(v.toObject());
         Line line;
-        line.description = f.textOr(QStringLiteral("description"), QString());
+        line.description = f.textOr(QStringLiteral("description"));
         line.quantity = f.numberOr(QStringLiteral("quantity"), 0);
         line.unitCost = f.numberOr(QStringLiteral("unit_cost"), 0);
         const QVariant type = f.text(QStringLiteral("line_type"));
@@ -165,7 +167,8 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault 
             return std::nullopt;
         }
     }
-    if (in.employeeId.isValid() && !accounts::isEmployee(db, who.shopId, in.employeeId.toLongLong())) {
+    if (in.employeeId.isValid() && in.employeeId.toLongLong() != currentEmployee
+        && !accounts::isEmployee(db, who.shopId, in.employeeId.toLongLong())) {
         *fault = {400, QStringLiteral("That technician does not exist.")};
         return std::nullopt;
     }
@@ -230,7 +233,7 @@ Result<QJsonArray> mine(Database &db, const Session &who)
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
 {
     Fault fault;
-    const auto in = read(db, who, body, &fault);
+    const auto in = read(db, who, body, 0, &fault);
     if (!in)
         return fault;
     const auto copy = snapshot(db, who, in->vehicleId);
@@ -264,7 +267,7 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     if (auto refused = checkEditRight(who, *order))
         return *refused;
     Fault fault;
-    const auto in = read(db, who, body, &fault);
+    const auto in = read(db, who, body, order->employeeId, &fault);
     if (!in)
         return fault;
     if (!who.canManage() && in->employeeId.toLongLong() != order->employeeId)
@@ -274,8 +277,9 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
         return storageFault();
     QVariantList args{in->vehicleId, in->employeeId, in->status, in->complaint, in->diagnosis, in->repair,
                       in->labor, partsTotal(in->lines), in->advisorNotes, in->technicianNotes, in->mileage};
-    // A work order whose vehicle is gone keeps its last copy rather than losing it.
-    const bool keepCopy = !in->vehicleId.isValid();
+    // A work order whose vehicle was deleted keeps its last copy rather than losing it; one whose
+    // vehicle is taken off by this change drops the old vehicle's and owner's fields with it.
+    const bool keepCopy = !in->vehicleId.isValid() && !order->hasVehicle;
     QString sql = QStringLiteral("UPDATE work_orders SET vehicle_id = ?, employee_id = ?, status = ?, complaint = ?, diagnosis = ?, repair = ?, "
                                  "labor = ?, parts = ?, advisor_notes = ?, technician_notes = ?, mileage = ?, ");
     if (!keepCopy) {
@@ -305,12 +309,13 @@ Done remove(Database &db, const Session &who, qint64 id)
 
 Result<Ref> ref(Database &db, const Session &who, qint64 id)
 {
-    auto q = db.run(QStringLiteral("SELECT id, order_number, employee_id FROM work_orders WHERE shop_id = ? AND id = ?"), {who.shopId, id});
+    auto q = db.run(QStringLiteral("SELECT id, order_number, employee_id, vehicle_id FROM work_orders WHERE shop_id = ? AND id = ?"),
+                    {who.shopId, id});
     if (!q)
         return storageFault();
     if (!q->next())
         return notFound(QStringLiteral("work order"));
-    return Ref{q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toLongLong()};
+    return Ref{q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toLongLong(), !q->value(3).isNull()};
 }
 
 std::optional<Fault> checkEditRight(const Session &who, const Ref &order)

@@ -23,6 +23,7 @@ struct Ref {
     qint64 id = 0;
     QString orderNumber;
     qint64 employeeId = 0; // 0 when unassigned
+    bool hasVehicle = false; // false when none was chosen or the vehicle was deleted
 };
 // 404 when the shop has no such work order.
 Result<Ref> ref(Database &db, const Session &who, qint64 id);

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
 
 struct Answer {
@@ -118,6 +120,7 @@ private slots:
     void cleanupTestCase();
 
     void createShopNeedsLongPassword();
+    void createShopWithOneWordAdminName();
     void health();
     void login_data();
     void login();
@@ -134,12 +137,20 @@ private slots:
     void recordLifecycle();
     void workOrderDerivedFields();
     void workOrderKeepsCopiesWhenVehicleGoes();
+    void workOrderDropsCopiesWhenVehicleTakenOff();
+    void workOrderOfFormerEmployee();
     void inspectionReplacedByKey();
+    void technicianOmitsResult_data();
+    void technicianOmitsResult();
     void paymentsReplacedByKey();
     void idempotentRetry();
     void badInput_data();
     void badInput();
     void failedChangeLeavesNothing();
+    void missingOrNullText_data();
+    void missingOrNullText();
+    void numberRange_data();
+    void numberRange();
     void refreshAnswers_data();
     void refreshAnswers();
     void shopWrites();
@@ -419,6 +430,15 @@ void TestServer::createShopNeedsLongPassword()
     QCOMPARE(call("POST", "/employees/login", {}, QJsonObject{{"email", "s@short.test"}, {"password", "seven77"}}).status, 401);
 }
 
+void TestServer::createShopWithOneWordAdminName()
+{
+    const CliResult r = cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
+                                + QStringList{"--name", "Solo Shop", "--admin-name", "Cher", "--admin-email", "cher@solo.test"},
+                            "solo-password");
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(!loginAs(QStringLiteral("cher@solo.test"), QStringLiteral("solo-password")).isEmpty());
+}
+
 void TestServer::health()
 {
     const Answer a = call("GET", "/health", QString());
@@ -529,6 +549,9 @@ void TestServer::roleRefused_data()
     QTest::newRow("technician records payments") << "tech" << QByteArray("PUT") << "/work-orders/{mine}/payments"
                                                  << QByteArray(R"({"payments":[]})");
     QTest::newRow("technician deletes a customer") << "tech" << QByteArray("DELETE") << "/customers/{customer}" << QByteArray();
+    QTest::newRow("technician edits a customer") << "tech" << QByteArray("PUT") << "/customers/{customer}"
+                                                 << QByteArray(R"({"first_name":"Renamed","last_name":"By Tech"})");
+    QTest::newRow("technician edits a vehicle") << "tech" << QByteArray("PUT") << "/vehicles/{vehicle}" << QByteArray(R"({"make":"Changed"})");
     QTest::newRow("writer deletes a vehicle") << "writer" << QByteArray("DELETE") << "/vehicles/{vehicle}" << QByteArray();
     QTest::newRow("writer adds an employee") << "writer" << QByteArray("POST") << "/employees"
                                              << QByteArray(R"({"first_name":"X","last_name":"Y","email":"x@y.test","role":"admin","password":"12345678"})");
@@ -573,6 +596,20 @@ void TestServer::technicianEditsOwnWorkOrder()
     QCOMPARE(mine.status, 200);
     QVERIFY(!findById(mine.arr(), m_myOrder).isEmpty());
     QVERIFY(findById(mine.arr(), m_order).isEmpty());
+
+    // From a work order a technician adds a new customer and vehicle, but edits neither afterwards.
+    const Answer customer = call("POST", "/customers", m_techA, QJsonObject{{"first_name", "Walk"}, {"last_name", "In"}});
+    QCOMPARE(customer.status, 201);
+    const Answer vehicle = call("POST", "/vehicles", m_techA, QJsonObject{{"customer_id", customer.id()}, {"make", "Kia"}});
+    QCOMPARE(vehicle.status, 201);
+    QCOMPARE(call("PUT", QStringLiteral("/vehicles/%1").arg(vehicle.id()), m_techA, QJsonObject{{"make", "Ford"}}).status, 403);
+    QCOMPARE(call("PUT", QStringLiteral("/vehicles/%1").arg(vehicle.id()), m_writerA,
+                  QJsonObject{{"customer_id", customer.id()}, {"make", "Ford"}})
+                 .obj()
+                 .value("make")
+                 .toString(),
+             QStringLiteral("Ford"));
+    QCOMPARE(call("PUT", QStringLiteral("/customers/%1").arg(customer.id()), m_writerA, QJsonObject{{"first_name", "Walter"}}).status, 200);
 }
 
 void TestServer::otherShopInvisible_data()
@@ -761,6 +798,54 @@ void TestServer::workOrderKeepsCopiesWhenVehicleGoes()
     QCOMPARE(o.value("make").toString(), QStringLiteral("Nissan"));
     QCOMPARE(o.value("year").toInteger(), 2016);
     QCOMPARE(o.value("customer_name").toString(), QStringLiteral("Vera Gone"));
+
+    // Saving the work order afterwards, as the client does with its null vehicle_id, keeps the copy.
+    const Answer saved = call("PUT", QStringLiteral("/work-orders/%1").arg(order), m_writerA,
+                              QJsonObject{{"vehicle_id", QJsonValue::Null}, {"status", "in_progress"}, {"labor", 100}});
+    QCOMPARE(saved.status, 200);
+    QCOMPARE(saved.obj().value("make").toString(), QStringLiteral("Nissan"));
+    QCOMPARE(saved.obj().value("vin").toString(), QStringLiteral("1N4AL3AP5GC123456"));
+    QCOMPARE(saved.obj().value("customer_name").toString(), QStringLiteral("Vera Gone"));
+}
+
+void TestServer::workOrderDropsCopiesWhenVehicleTakenOff()
+{
+    const qint64 customer = makeCustomer(QStringLiteral("Tom"), QStringLiteral("Takenoff"));
+    const qint64 order = makeWorkOrder(makeVehicle(customer), QJsonValue::Null);
+    const Answer a = call("PUT", QStringLiteral("/work-orders/%1").arg(order), m_writerA,
+                          QJsonObject{{"vehicle_id", QJsonValue::Null}, {"status", "open"}, {"labor", 100}});
+    QCOMPARE(a.status, 200);
+    for (const char *field : {"vehicle_id", "year", "make", "model", "vin", "customer_id", "customer_name", "customer_phone", "customer_email"})
+        QVERIFY2(a.obj().value(QLatin1String(field)).isNull(), field);
+    QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), order), a.obj());
+}
+
+void TestServer::workOrderOfFormerEmployee()
+{
+    const Answer e = call("POST", "/employees", m_adminA,
+                          QJsonObject{{"first_name", "Fern"}, {"last_name", "Former"}, {"email", "fern@alpha.test"}, {"role", "technician"},
+                                      {"password", "fern-password"}});
+    QCOMPARE(e.status, 201);
+    const qint64 order = makeWorkOrder(m_vehicle, e.id());
+    const qint64 other = makeWorkOrder(m_vehicle, QJsonValue::Null);
+    QVERIFY(order > 0 && other > 0);
+    QCOMPARE(call("DELETE", QStringLiteral("/employees/%1").arg(e.id()), m_adminA).status, 204);
+
+    // The work order still assigned to her saves; it can be handed to a current technician.
+    QJsonObject body{{"vehicle_id", m_vehicle}, {"employee_id", e.id()}, {"status", "in_progress"}, {"labor", 100}};
+    const Answer kept = call("PUT", QStringLiteral("/work-orders/%1").arg(order), m_writerA, body);
+    QCOMPARE(kept.status, 200);
+    QCOMPARE(kept.obj().value("status").toString(), QStringLiteral("in_progress"));
+    QCOMPARE(kept.obj().value("technician_name").toString(), QStringLiteral("Fern Former"));
+
+    // She can't be given new work.
+    const Answer assign = call("PUT", QStringLiteral("/work-orders/%1").arg(other), m_writerA, body);
+    QCOMPARE(assign.status, 400);
+    QCOMPARE(assign.error(), QStringLiteral("That technician does not exist."));
+    QCOMPARE(call("POST", "/work-orders", m_writerA, body).status, 400);
+
+    body.insert("employee_id", m_techId);
+    QCOMPARE(call("PUT", QStringLiteral("/work-orders/%1").arg(order), m_writerA, body).obj().value("employee_id").toInteger(), m_techId);
 }
 
 void TestServer::inspectionReplacedByKey()
@@ -820,6 +905,64 @@ void TestServer::inspectionReplacedByKey()
     QCOMPARE(findByKey(r3, "result_key", "r3").value("decision").toString(), QStringLiteral("declined"));
     QCOMPARE(findByKey(r3, "result_key", "r4").value("decision").toString(), QStringLiteral("pending"));
     QCOMPARE(findByKey(r3, "result_key", "r1").value("id"), a1.value("id"));
+}
+
+void TestServer::technicianOmitsResult_data()
+{
+    QTest::addColumn<bool>("fromChecklist");
+    QTest::addColumn<QString>("decision");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("custom, pending") << false << "pending" << false;
+    QTest::newRow("custom, approved") << false << "approved" << true;
+    QTest::newRow("custom, declined") << false << "declined" << true;
+    QTest::newRow("checklist item, pending") << true << "pending" << true;
+    QTest::newRow("checklist item, declined") << true << "declined" << true;
+}
+
+void TestServer::technicianOmitsResult()
+{
+    QFETCH(bool, fromChecklist);
+    QFETCH(QString, decision);
+    QFETCH(bool, kept);
+    const qint64 item = call("POST", "/inspection-items", m_adminA, QJsonObject{{"category", "Brakes"}, {"name", "Pads"}}).id();
+    QVERIFY(item > 0);
+    const QString path = QStringLiteral("/work-orders/%1/inspection").arg(makeWorkOrder(m_vehicle, m_techId));
+    const QJsonValue itemId = fromChecklist ? QJsonValue(item) : QJsonValue(QJsonValue::Null);
+    const QJsonObject result{{"result_key", "x"}, {"item_id", itemId}, {"name", "Pads"}, {"condition", "red"},
+                             {"recommendation", "Replace pads"}, {"estimate", 120}, {"decision", decision}};
+    const QJsonObject other{{"result_key", "y"}, {"item_id", QJsonValue::Null}, {"name", "Wipers"}};
+    QCOMPARE(call("PUT", path, m_writerA, QJsonObject{{"status", "completed"}, {"results", QJsonArray{result, other}}}).status, 200);
+
+    // Leaving the result out, or sending no results at all as "remove the inspection" does.
+    QCOMPARE(call("PUT", path, m_techA, QJsonObject{{"status", "completed"}, {"results", QJsonArray{other}}}).status, 200);
+    QCOMPARE(call("PUT", path, m_techA, QJsonObject{{"status", "completed"}, {"results", QJsonArray{}}}).status, 200);
+    const QJsonArray after = call("GET", path, m_techA).obj().value("results").toArray();
+    const QJsonObject stored = findByKey(after, "result_key", "x");
+    QCOMPARE(!stored.isEmpty(), kept);
+    QVERIFY(findByKey(after, "result_key", "y").isEmpty()); // custom and pending: the technician's to remove
+    if (!kept)
+        return;
+    QCOMPARE(stored.value("decision").toString(), decision);
+    QCOMPARE(stored.value("item_id"), itemId);
+
+    // Sent back changed: the technician's notes land, a decided price and work stay, and a
+    // checklist item can't be made custom.
+    QJsonObject changed = result;
+    changed.insert("item_id", QJsonValue::Null);
+    changed.insert("notes", "Measured 2 mm");
+    changed.insert("recommendation", "Nothing needed");
+    changed.insert("estimate", 999);
+    QCOMPARE(call("PUT", path, m_techA, QJsonObject{{"status", "completed"}, {"results", QJsonArray{changed}}}).status, 200);
+    const QJsonObject edited = findByKey(call("GET", path, m_techA).obj().value("results").toArray(), "result_key", "x");
+    QCOMPARE(edited.value("notes").toString(), QStringLiteral("Measured 2 mm"));
+    QCOMPARE(edited.value("item_id"), itemId);
+    const bool pending = decision == QLatin1String("pending");
+    QCOMPARE(edited.value("recommendation").toString(), pending ? QStringLiteral("Nothing needed") : QStringLiteral("Replace pads"));
+    QCOMPARE(edited.value("estimate").toDouble(), pending ? 999.0 : 120.0);
+
+    // A service writer may remove the whole inspection.
+    QCOMPARE(call("PUT", path, m_writerA, QJsonObject{{"status", "completed"}, {"results", QJsonArray{}}}).status, 200);
+    QCOMPARE(call("GET", path, m_writerA).obj().value("results").toArray().size(), 0);
 }
 
 void TestServer::paymentsReplacedByKey()
@@ -960,6 +1103,114 @@ void TestServer::failedChangeLeavesNothing()
     QCOMPARE(call("POST", "/work-orders", m_writerA, body).status, 400);
     QCOMPARE(call("GET", "/work-orders", m_adminA).arr().size(), orders + 1);
     QCOMPARE(call("POST", "/work-orders", m_writerA, QJsonObject{{"status", "open"}}).obj().value("order_number").toString(), next);
+}
+
+void TestServer::missingOrNullText_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    const QByteArray person = R"("first_name":"Pat","email":"%1@alpha.test","role":"technician","password":"12345678")";
+    for (const char *sent : {"missing", "null"}) {
+        const QString how = QString::fromLatin1(sent);
+        // The field as it appears in a body: left out or null.
+        auto field = [&](const char *key) { return how == QLatin1String("missing") ? QByteArray() : "\"" + QByteArray(key) + "\":null"; };
+        auto joined = [](const QByteArray &a, const QByteArray &b) { return a.isEmpty() || b.isEmpty() ? a + b : a + ',' + b; };
+        QTest::newRow(qPrintable("customer names " + how)) << QByteArray("POST") << "/customers"
+                                                           << "{" + joined(field("first_name"), field("last_name")) + "}" << 201;
+        QTest::newRow(qPrintable("part description " + how)) << QByteArray("POST") << "/inventory"
+                                                             << "{" + joined(R"("part_number":"P-1")", field("description")) + "}" << 201;
+        QTest::newRow(qPrintable("line description " + how)) << QByteArray("POST") << "/work-orders"
+                                                             << R"({"parts_lines":[{)" + joined(R"("quantity":1)", field("description")) + "}]}"
+                                                             << 201;
+        QTest::newRow(qPrintable("job part description " + how)) << QByteArray("POST") << "/jobs"
+                                                                 << R"({"name":"J","parts":[{)" + joined(R"("quantity":1)", field("description"))
+                + "}]}" << 201;
+        QTest::newRow(qPrintable("inspection result name " + how)) << QByteArray("PUT") << "/work-orders/{order}/inspection"
+                                                                   << R"({"results":[{)" + joined(R"("result_key":"k")", field("name")) + "}]}"
+                                                                   << 200;
+        QTest::newRow(qPrintable("employee last name " + how)) << QByteArray("POST") << "/employees"
+                                                               << "{" + joined(QString::fromLatin1(person).arg("pat-" + how).toUtf8(), field("last_name"))
+                + "}" << 201;
+    }
+    QTest::newRow("job name null") << QByteArray("POST") << "/jobs" << QByteArray(R"({"name":null})") << 400;
+    QTest::newRow("employee first name missing") << QByteArray("POST") << "/employees"
+                                                 << QByteArray(R"({"email":"nf@alpha.test","role":"technician","password":"12345678"})") << 400;
+}
+
+void TestServer::missingOrNullText()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    const Answer a = callRaw(method, substitute(path), m_adminA, body);
+    QVERIFY2(a.status == status, a.body.left(300).constData());
+    if (status >= 400)
+        QVERIFY(!a.error().isEmpty());
+}
+
+void TestServer::numberRange_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("accepted");
+    for (const char *field : {"labor", "line quantity", "line unit_cost", "payment amount", "part unit_cost", "job part quantity", "estimate"}) {
+        const QString f = QString::fromLatin1(field);
+        QTest::newRow(qPrintable(f + " 1e308")) << f << 1e308 << false;
+        QTest::newRow(qPrintable(f + " -1e308")) << f << -1e308 << false;
+        QTest::newRow(qPrintable(f + " just over 1e9")) << f << 1000000000.5 << false;
+        QTest::newRow(qPrintable(f + " 1e9")) << f << 1e9 << true;
+        QTest::newRow(qPrintable(f + " negative")) << f << -25.5 << true;
+    }
+}
+
+void TestServer::numberRange()
+{
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    QFETCH(bool, accepted);
+    const QString key = field.section(QLatin1Char(' '), -1);
+    QByteArray method = "POST";
+    QString path;
+    QJsonObject body;
+    std::function<double(const QJsonValue &)> stored; // where the answer shows the value
+    if (field == QLatin1String("labor")) {
+        path = "/work-orders";
+        body = {{"labor", value}};
+        stored = [](const QJsonValue &a) { return a.toObject().value("labor").toDouble(); };
+    } else if (field.startsWith(QLatin1String("line "))) {
+        path = "/work-orders";
+        body = {{"parts_lines", QJsonArray{QJsonObject{{"description", "x"}, {"quantity", 1}, {"unit_cost", 1}, {key, value}}}}};
+        stored = [key](const QJsonValue &a) { return a.toObject().value("parts_lines").toArray().at(0).toObject().value(key).toDouble(); };
+    } else if (field == QLatin1String("payment amount")) {
+        method = "PUT";
+        path = QStringLiteral("/work-orders/%1/payments").arg(makeWorkOrder(m_vehicle, QJsonValue::Null));
+        body = {{"payments", QJsonArray{QJsonObject{{"payment_key", "p"}, {"amount", value}, {"method", "cash"}}}}};
+        stored = [](const QJsonValue &a) { return a.toArray().at(0).toObject().value("amount").toDouble(); };
+    } else if (field == QLatin1String("part unit_cost")) {
+        path = "/inventory";
+        body = {{"description", "x"}, {"unit_cost", value}};
+        stored = [](const QJsonValue &a) { return a.toObject().value("unit_cost").toDouble(); };
+    } else if (field == QLatin1String("job part quantity")) {
+        path = "/jobs";
+        body = {{"name", "J"}, {"parts", QJsonArray{QJsonObject{{"description", "x"}, {"quantity", value}}}}};
+        stored = [](const QJsonValue &a) { return a.toObject().value("parts").toArray().at(0).toObject().value("quantity").toDouble(); };
+    } else {
+        method = "PUT";
+        path = QStringLiteral("/work-orders/%1/inspection").arg(makeWorkOrder(m_vehicle, QJsonValue::Null));
+        body = {{"results", QJsonArray{QJsonObject{{"result_key", "k"}, {"name", "x"}, {"estimate", value}}}}};
+        stored = [](const QJsonValue &a) { return a.toObject().value("results").toArray().at(0).toObject().value("estimate").toDouble(); };
+    }
+    const Answer a = call(method, path, m_adminA, body);
+    if (!accepted) {
+        QCOMPARE(a.status, 400);
+        QVERIFY2(a.error().contains(key) && a.error().contains(QLatin1String("1,000,000,000")), qPrintable(a.error()));
+        return;
+    }
+    QVERIFY2(a.status == 200 || a.status == 201, a.body.left(300).constData());
+    QCOMPARE(stored(a.json), value);
 }
 
 // ---------------------------------------------------------------- refresh, shop, audit, employees
