@@ -69,8 +69,11 @@ WorkOrderListPage::WorkOrderListPage(StateStore& store, Navigation& navigation, 
     auto* delegate = new WorkOrderListDelegate(m_table);
     for (int column : {WorkOrderListModel::Number, WorkOrderListModel::Concern, WorkOrderListModel::Status})
         m_table->setItemDelegateForColumn(column, delegate);
-    for (int column : {WorkOrderListModel::Vehicle, WorkOrderListModel::Customer})
+    // The three free columns share what the fixed ones leave; the delegate still cuts the
+    // concern at 320 pixels, so a wide window gives the room to vehicle and customer names.
+    for (int column : {WorkOrderListModel::Vehicle, WorkOrderListModel::Customer, WorkOrderListModel::Concern})
         m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->setSort(WorkOrderListModel::Date, Qt::DescendingOrder);
 
     m_empty = new EmptyState;
