@@ -2,8 +2,10 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QThread>
@@ -14,6 +16,18 @@ namespace {
 QAtomicInteger<quint64> nextInstance;
 
 const QString kFileName = QStringLiteral("tavrel.sqlite");
+
+// However long another writer holds the lock, a change is given up only after this: a writer
+// that holds it longer has hung, and the caller must hear of the failure.
+constexpr int kLockedGiveUpMs = 120'000;
+
+// SQLITE_BUSY and SQLITE_LOCKED (and their extended codes): another connection holds the lock.
+bool lockedOut(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
 
 void closeConnection(const QString& name)
 {
@@ -61,7 +75,7 @@ std::optional<QSqlDatabase> KeyValueStore::database()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_filePath);
         // A second thread writing at the same moment waits instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
         QThread* thread = QThread::currentThread();
         if (QCoreApplication::instance() && thread != QCoreApplication::instance()->thread()) {
             QObject::connect(thread, &QThread::finished, thread,
@@ -101,24 +115,32 @@ std::optional<QByteArray> KeyValueStore::read(const QString& key)
 
 bool KeyValueStore::write(const QString& key, const QByteArray& value)
 {
-    const auto db = database();
-    if (!db)
-        return false;
-    QSqlQuery query(*db);
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO records (key, value) VALUES (?, ?)"));
-    query.addBindValue(key);
     // A null QByteArray would bind as SQL NULL and break the NOT NULL rule.
-    query.addBindValue(value.isNull() ? QByteArray("") : value);
-    return query.exec();
+    return change(QStringLiteral("INSERT OR REPLACE INTO records (key, value) VALUES (?, ?)"),
+                  {key, value.isNull() ? QByteArray("") : value});
 }
 
-void KeyValueStore::remove(const QString& key)
+bool KeyValueStore::remove(const QString& key)
 {
-    const auto db = database();
-    if (!db)
-        return;
-    QSqlQuery query(*db);
-    query.prepare(QStringLiteral("DELETE FROM records WHERE key = ?"));
-    query.addBindValue(key);
-    query.exec();
+    return change(QStringLiteral("DELETE FROM records WHERE key = ?"), {key});
+}
+
+bool KeyValueStore::change(const QString& sql, const QList<QVariant>& values)
+{
+    const QDeadlineTimer giveUp(kLockedGiveUpMs);
+    for (;;) {
+        const auto db = database();
+        if (!db)
+            return false;
+        QSqlQuery query(*db);
+        query.prepare(sql);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (query.exec())
+            return true;
+        // The busy timeout already waited inside SQLite; anything but a lock is a real failure.
+        if (!lockedOut(query.lastError()) || giveUp.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
 }

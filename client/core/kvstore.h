@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QVariant>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -27,17 +29,26 @@ public:
 
     QString filePath() const { return m_filePath; }
 
+    // How long one statement waits for another connection's write lock before SQLite gives up.
+    // Applies to connections opened afterwards.
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+
     // Nothing when the key is absent or the store cannot be read.
     std::optional<QByteArray> read(const QString& key);
-    // False when the store could not take the value (disk full, file unusable).
+    // False when the store could not take the value (disk full, file unusable). A write that
+    // finds the file locked by another writer (the background cache write) tries again until
+    // that writer is done, so a caller that was told "saved" is not let down by a busy lock.
     bool write(const QString& key, const QByteArray& value);
-    void remove(const QString& key);
+    bool remove(const QString& key);
 
 private:
     QString connectionName() const;
     // This thread's open connection, opened on first use.
     std::optional<QSqlDatabase> database();
+    // Runs one prepared change, again while the file is locked by another writer.
+    bool change(const QString& sql, const QList<QVariant>& values);
 
     QString m_filePath;
     QString m_connectionPrefix;
+    int m_busyTimeoutMs = 5000;
 };

@@ -1,6 +1,20 @@
 #include "core/outboxentry.h"
 
+#include "records/keys.h"
 #include "records/values.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSet>
+
+QString newEntryId()
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString random;
+    for (int i = 0; i < 6; ++i)
+        random += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
+    return base36(quint64(QDateTime::currentMSecsSinceEpoch())) + QLatin1Char('-') + random;
+}
 
 QJsonObject OutboxEntry::toJson() const
 {
@@ -42,12 +56,23 @@ QJsonArray outboxToJson(const QList<OutboxEntry>& entries)
     return array;
 }
 
-QList<OutboxEntry> outboxFromJson(const QJsonArray& array)
+QList<OutboxEntry> outboxFromJson(const QJsonArray& array, bool* renamed)
 {
     QList<OutboxEntry> entries;
+    QSet<QString> seen;
+    bool changed = false;
     for (const QJsonValue& element : array) {
-        if (element.isObject())
-            entries.append(OutboxEntry::fromJson(element));
+        if (!element.isObject())
+            continue;
+        OutboxEntry entry = OutboxEntry::fromJson(element);
+        while (entry.id.isEmpty() || seen.contains(entry.id)) {
+            entry.id = newEntryId();
+            changed = true;
+        }
+        seen.insert(entry.id);
+        entries.append(entry);
     }
+    if (renamed)
+        *renamed = changed;
     return entries;
 }

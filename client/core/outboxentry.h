@@ -26,6 +26,12 @@ struct OutboxEntry
     bool operator==(const OutboxEntry&) const = default;
 };
 
+// "<ms since 1970 in base 36>-<6 random base-36 characters>"; also the Idempotency-Key.
+QString newEntryId();
+
 QJsonArray outboxToJson(const QList<OutboxEntry>& entries);
-// Elements that are not objects are dropped; they cannot be sent.
-QList<OutboxEntry> outboxFromJson(const QJsonArray& array);
+// Elements that are not objects are dropped; they cannot be sent. An entry without an id, or
+// with the id of an earlier entry, gets a fresh one: the id is what a success removes and what
+// the server's Idempotency-Key holds, so it must name one entry only. `renamed` tells whether
+// that happened (the caller then stores the outbox again, so a resend keeps the new key).
+QList<OutboxEntry> outboxFromJson(const QJsonArray& array, bool* renamed = nullptr);

@@ -14,6 +14,12 @@ void saveOutbox(LocalStore& store, const AppState& state)
     store.saveRecord(kOutboxKey, outboxToJson(state.pending));
 }
 
+void removeOutboxCompanions(LocalStore& store)
+{
+    store.removeRecord(kUnsettledKey);
+    store.removeRecord(kIdMapKey);
+}
+
 void saveSettings(StateStore& state, LocalStore& store, const QString& server, const QString& manualSite)
 {
     state.update({.server = server, .manualSite = manualSite});

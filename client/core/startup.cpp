@@ -27,7 +27,11 @@ QCoro::Task<AppState> loadInitialState(LocalStore& store, TokenVault& vault, boo
     AppState state;
     if (session.user) {
         applyCacheJson(state, store.loadRecord(kCacheKey, cacheJson(AppState())));
-        state.pending = outboxFromJson(store.loadList(kOutboxKey));
+        bool renamed = false;
+        state.pending = outboxFromJson(store.loadList(kOutboxKey), &renamed);
+        // The fresh ids are stored before anything is sent under them.
+        if (renamed)
+            store.saveRecord(kOutboxKey, outboxToJson(state.pending));
     }
     state.server = textOr(settings.value(QLatin1String("server")), kDefaultServer);
     state.manualSite = textOr(settings.value(QLatin1String("manualSite")), kDefaultManualSite);

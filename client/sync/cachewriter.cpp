@@ -10,9 +10,9 @@
 
 namespace {
 
-void store(KeyValueStore& keyValues, const AppState& snapshot)
+bool store(KeyValueStore& keyValues, const AppState& snapshot)
 {
-    keyValues.write(kCacheKey, QJsonDocument(cacheJson(snapshot)).toJson(QJsonDocument::Compact));
+    return keyValues.write(kCacheKey, QJsonDocument(cacheJson(snapshot)).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -24,8 +24,8 @@ CacheWriter::CacheWriter(StateStore& store, KeyValueStore& keyValues, QObject* p
     m_timer.setSingleShot(true);
     m_timer.setInterval(kCoalesceMs);
     connect(&m_timer, &QTimer::timeout, this, &CacheWriter::startWrite);
-    connect(&m_watcher, &QFutureWatcher<void>::finished, this, [this] {
-        Q_EMIT written();
+    connect(&m_watcher, &QFutureWatcher<bool>::finished, this, [this] {
+        noteWorkerDone();
         if (m_due && !m_timer.isActive())
             startWrite();
     });
@@ -55,18 +55,35 @@ void CacheWriter::startWrite()
     if (!m_watcher.isFinished())
         return; // the finished handler starts the next write
     m_due = false;
+    m_running = ++m_taken;
     KeyValueStore* keyValues = &m_keyValues;
     m_watcher.setFuture(QtConcurrent::run(&m_pool, [keyValues, snapshot = m_store.state()] {
-        store(*keyValues, snapshot);
+        return store(*keyValues, snapshot);
     }));
+}
+
+void CacheWriter::noteStored(quint64 number, bool ok)
+{
+    if (ok && number > m_stored) {
+        m_stored = number;
+        Q_EMIT written();
+    }
+}
+
+void CacheWriter::noteWorkerDone()
+{
+    if (m_running > m_stored && m_watcher.isFinished())
+        noteStored(m_running, m_watcher.future().result());
 }
 
 void CacheWriter::flush()
 {
     m_timer.stop();
     m_watcher.waitForFinished();
+    noteWorkerDone();
     if (m_due) {
         m_due = false;
-        store(m_keyValues, m_store.state());
+        const quint64 number = ++m_taken;
+        noteStored(number, store(m_keyValues, m_store.state()));
     }
 }

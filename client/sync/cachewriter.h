@@ -28,17 +28,29 @@ public:
     void flush();
     bool isIdle() const;
 
+    // Snapshots are numbered from 1 in the order they are taken. A change made to the state
+    // now is in every snapshot numbered above snapshotsTaken().
+    quint64 snapshotsTaken() const { return m_taken; }
+    // The number of the latest snapshot that is completely in the store (0 for none).
+    quint64 snapshotsStored() const { return m_stored; }
+
 Q_SIGNALS:
     // A snapshot reached the store.
     void written();
 
 private:
     void startWrite();
+    void noteStored(quint64 number, bool ok);
+    // Takes note of the worker's last write once it has finished.
+    void noteWorkerDone();
 
     StateStore& m_store;
     KeyValueStore& m_keyValues;
     QThreadPool m_pool;
-    QFutureWatcher<void> m_watcher;
+    QFutureWatcher<bool> m_watcher; // true when the snapshot reached the store
     QTimer m_timer;
     bool m_due = false;
+    quint64 m_taken = 0;
+    quint64 m_stored = 0;
+    quint64 m_running = 0; // the snapshot the worker writes (or last wrote)
 };

@@ -14,6 +14,7 @@
 #include "records/workorder.h"
 #include "sync/cachewriter.h"
 #include "sync/localchanges.h"
+#include "sync/sessionmark.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -23,22 +24,15 @@
 
 namespace {
 
-// Who the state belongs to; a refresh started for one session never lands in another.
-struct Session
-{
-    std::optional<qint64> userId;
-    QString server;
-    bool operator==(const Session&) const = default;
-};
-
-Session sessionOf(const AppState& s)
-{
-    return {s.user ? std::optional(s.user->id) : std::nullopt, s.server};
-}
-
 QString idPath(const char* prefix, qint64 id, const char* suffix = "")
 {
     return QLatin1String(prefix) + QString::number(id) + QLatin1String(suffix);
+}
+
+// The answer of a call made for a session that ended while it was on the wire.
+ApiError sessionEnded()
+{
+    return ApiError{ApiError::Kind::Server, QStringLiteral("You were signed out before the server answered.")};
 }
 
 } // namespace
@@ -68,7 +62,7 @@ void DataLoader::noteOutcome(const ApiError* error)
 
 QCoro::Task<bool> DataLoader::refresh()
 {
-    const Session session = sessionOf(m_store.state());
+    const SessionMark session = sessionOf(m_store.state());
     const QString role = currentRole(m_store.state());
 
     auto workOrdersCall = m_api.get(QStringLiteral("/work-orders"));
@@ -167,11 +161,19 @@ void DataLoader::reapplyPending()
     AppState s = m_store.state();
     if (s.pending.isEmpty())
         return;
-    for (const OutboxEntry& entry : s.pending)
+    for (const OutboxEntry& entry : s.pending) {
         layOver(s, entry);
+        // A refresh takes "my work orders" from the server, which does not know a waiting one.
+        if (entry.kind == QLatin1String("workOrder") && entry.action != QLatin1String("delete") && s.user) {
+            const WorkOrder order = WorkOrder::fromJson(entry.record);
+            if (order.employee_id == s.user->id && !s.myOrderIds.contains(order.id))
+                s.myOrderIds.append(order.id);
+        }
+    }
     // One update for the whole queue: the result is the same as entry by entry, with one redraw.
     StatePatch p;
     p.workOrders = s.workOrders;
+    p.myOrderIds = s.myOrderIds;
     p.customers = s.customers;
     p.vehicles = s.vehicles;
     p.inventory = s.inventory;
@@ -182,8 +184,9 @@ void DataLoader::reapplyPending()
 
 QCoro::Task<> DataLoader::loadShop()
 {
+    const SessionMark session = sessionOf(m_store.state());
     const Result<QJsonValue> answer = co_await m_api.get(QStringLiteral("/shop"));
-    if (!answer.ok())
+    if (!answer.ok() || sessionOf(m_store.state()) != session)
         co_return;
     const Shop shop = normShop(answer.value());
     std::optional<QString> logo;
@@ -193,6 +196,8 @@ QCoro::Task<> DataLoader::loadShop()
             logo = s.shopLogo;
         } else {
             const Result<BytesResponse> image = co_await m_api.bytes(QStringLiteral("/shop/logo"));
+            if (sessionOf(m_store.state()) != session)
+                co_return;
             logo = image.ok() ? std::optional(toDataAddress(image.value().data, image.value().contentType))
                               : m_store.state().shopLogo;
         }
@@ -208,6 +213,7 @@ QCoro::Task<> DataLoader::loadWorkOrderDetails(qint64 workOrderId)
 {
     if (workOrderId <= 0 || m_store.state().sessionExpired)
         co_return;
+    const SessionMark session = sessionOf(m_store.state());
     const auto waiting = [this, workOrderId](const char* kind) {
         for (const OutboxEntry& e : m_store.state().pending) {
             if (e.kind == QLatin1String(kind) && e.entityId == workOrderId)
@@ -215,19 +221,36 @@ QCoro::Task<> DataLoader::loadWorkOrderDetails(qint64 workOrderId)
         }
         return false;
     };
+    const auto gone = [this, workOrderId] { return !workOrderById(m_store.state(), workOrderId); };
     const auto failed = [this](const ApiError& error) {
         if (error.kind == ApiError::Kind::Offline || error.kind == ApiError::Kind::Unauthorized)
             noteOutcome(&error);
     };
+    // What the state held for the work order when a request went out. An answer is older than a
+    // change made while it was on the wire (a save already sent, or a refresh), so it only lands
+    // where nothing changed meanwhile.
+    using HeldInspection = std::optional<std::optional<Inspection>>;
+    using HeldPayments = std::optional<QList<Payment>>;
+    const auto heldInspection = [this, workOrderId]() -> HeldInspection {
+        const auto& map = m_store.state().inspections;
+        return map.contains(workOrderId) ? HeldInspection(map.value(workOrderId)) : std::nullopt;
+    };
+    const auto heldPayments = [this, workOrderId]() -> HeldPayments {
+        const auto& map = m_store.state().payments;
+        return map.contains(workOrderId) ? HeldPayments(map.value(workOrderId)) : std::nullopt;
+    };
 
     if (!waiting("inspection")) {
+        const HeldInspection before = heldInspection();
         const Result<QJsonValue> answer = co_await m_api.get(idPath("/work-orders/", workOrderId, "/inspection"));
+        if (sessionOf(m_store.state()) != session)
+            co_return;
         if (!answer.ok()) {
             failed(answer.error());
             co_return;
         }
         // Saved meanwhile: the waiting change is newer than this answer.
-        if (!waiting("inspection")) {
+        if (!waiting("inspection") && !gone() && heldInspection() == before) {
             auto inspections = m_store.state().inspections;
             inspections.insert(workOrderId, normInspection(answer.value()));
             StatePatch p;
@@ -236,12 +259,15 @@ QCoro::Task<> DataLoader::loadWorkOrderDetails(qint64 workOrderId)
         }
     }
     if (!waiting("payments")) {
+        const HeldPayments before = heldPayments();
         const Result<QJsonValue> answer = co_await m_api.get(idPath("/work-orders/", workOrderId, "/payments"));
+        if (sessionOf(m_store.state()) != session)
+            co_return;
         if (!answer.ok()) {
             failed(answer.error());
             co_return;
         }
-        if (!waiting("payments")) {
+        if (!waiting("payments") && !gone() && heldPayments() == before) {
             AppState s = m_store.state();
             OutboxEntry asEntry;
             asEntry.kind = QStringLiteral("payments");
@@ -267,8 +293,11 @@ QCoro::Task<Result<void>> DataLoader::saveShopInfo(Shop shop)
                      {QStringLiteral("email"), jsonOrNull(shop.email)},
                      {QStringLiteral("website"), jsonOrNull(shop.website)},
                      {QStringLiteral("tagline"), jsonOrNull(shop.tagline)}};
-    const Result<QJsonValue> answer = guarded(co_await m_api.put(QStringLiteral("/shop"), body));
-    if (!answer.ok())
+    const SessionMark session = sessionOf(m_store.state());
+    const Result<QJsonValue> answer = co_await m_api.put(QStringLiteral("/shop"), body);
+    if (sessionOf(m_store.state()) != session)
+        co_return sessionEnded();
+    if (!guarded(answer).ok())
         co_return answer.error();
     Shop saved = normShop(answer.value());
     saved.terms = m_store.state().shop.terms; // the answer's terms are not this screen's business
@@ -281,8 +310,11 @@ QCoro::Task<Result<void>> DataLoader::saveShopInfo(Shop shop)
 
 QCoro::Task<Result<void>> DataLoader::markSetupComplete()
 {
-    const Result<QJsonValue> answer = guarded(co_await m_api.put(QStringLiteral("/shop/setup-complete"), QJsonObject()));
-    if (!answer.ok())
+    const SessionMark session = sessionOf(m_store.state());
+    const Result<QJsonValue> answer = co_await m_api.put(QStringLiteral("/shop/setup-complete"), QJsonObject());
+    if (sessionOf(m_store.state()) != session)
+        co_return sessionEnded();
+    if (!guarded(answer).ok())
         co_return answer.error();
     Shop shop = m_store.state().shop;
     shop.setup_completed = true;
@@ -300,8 +332,11 @@ QCoro::Task<Result<void>> DataLoader::saveShopTerms(QList<ShopTerm> terms)
     for (const ShopTerm& t : terms)
         list.append(QJsonObject{{QStringLiteral("heading"), t.heading}, {QStringLiteral("body"), t.body}});
     const QJsonObject body{{QStringLiteral("terms"), list}};
-    const Result<QJsonValue> answer = guarded(co_await m_api.put(QStringLiteral("/shop/terms"), body));
-    if (!answer.ok())
+    const SessionMark session = sessionOf(m_store.state());
+    const Result<QJsonValue> answer = co_await m_api.put(QStringLiteral("/shop/terms"), body);
+    if (sessionOf(m_store.state()) != session)
+        co_return sessionEnded();
+    if (!guarded(answer).ok())
         co_return answer.error();
     Shop shop = m_store.state().shop;
     shop.terms = terms;
@@ -314,6 +349,7 @@ QCoro::Task<Result<void>> DataLoader::saveShopTerms(QList<ShopTerm> terms)
 
 QCoro::Task<Result<void>> DataLoader::setShopLogo(std::optional<QByteArray> png)
 {
+    const SessionMark session = sessionOf(m_store.state());
     Result<QJsonValue> answer = QJsonValue();
     if (png) {
         const QJsonObject body{{QStringLiteral("data"), toBase64(*png)}, {QStringLiteral("mime"), QStringLiteral("image/png")}};
@@ -321,6 +357,8 @@ QCoro::Task<Result<void>> DataLoader::setShopLogo(std::optional<QByteArray> png)
     } else {
         answer = co_await m_api.del(QStringLiteral("/shop/logo"));
     }
+    if (sessionOf(m_store.state()) != session)
+        co_return sessionEnded();
     guarded(answer);
     if (!answer.ok())
         co_return answer.error();
@@ -337,9 +375,13 @@ QCoro::Task<Result<void>> DataLoader::setShopLogo(std::optional<QByteArray> png)
 QCoro::Task<Result<void>> DataLoader::deleteShopAccount(QString password)
 {
     const QJsonObject body{{QStringLiteral("password"), password}};
-    const Result<QJsonValue> answer =
-        guarded(co_await m_api.json(QByteArrayLiteral("DELETE"), QStringLiteral("/shop"), body));
-    if (!answer.ok())
+    const SessionMark session = sessionOf(m_store.state());
+    const Result<QJsonValue> answer = co_await m_api.json(QByteArrayLiteral("DELETE"), QStringLiteral("/shop"), body);
+    // The sign-out that follows a deletion is for the session that asked, not for whoever
+    // signed in meanwhile.
+    if (sessionOf(m_store.state()) != session)
+        co_return sessionEnded();
+    if (!guarded(answer).ok())
         co_return answer.error();
     Q_EMIT shopAccountDeleted();
     co_return Result<void>();
@@ -347,9 +389,12 @@ QCoro::Task<Result<void>> DataLoader::deleteShopAccount(QString password)
 
 QCoro::Task<Result<void>> DataLoader::runRecallCheck(qint64 workOrderId)
 {
+    const SessionMark session = sessionOf(m_store.state());
     const Result<QJsonValue> answer =
-        guarded(co_await m_api.post(idPath("/work-orders/", workOrderId, "/recall-check"), QJsonObject()));
-    if (!answer.ok())
+        co_await m_api.post(idPath("/work-orders/", workOrderId, "/recall-check"), QJsonObject());
+    if (sessionOf(m_store.state()) != session)
+        co_return sessionEnded();
+    if (!guarded(answer).ok())
         co_return answer.error();
     QList<WorkOrder> orders = m_store.state().workOrders;
     for (WorkOrder& order : orders) {
@@ -365,8 +410,11 @@ QCoro::Task<Result<void>> DataLoader::runRecallCheck(qint64 workOrderId)
 
 QCoro::Task<Result<void>> DataLoader::clearRecallCheck(qint64 workOrderId)
 {
-    const Result<QJsonValue> answer = guarded(co_await m_api.del(idPath("/work-orders/", workOrderId, "/recall-check")));
-    if (!answer.ok())
+    const SessionMark session = sessionOf(m_store.state());
+    const Result<QJsonValue> answer = co_await m_api.del(idPath("/work-orders/", workOrderId, "/recall-check"));
+    if (sessionOf(m_store.state()) != session)
+        co_return sessionEnded();
+    if (!guarded(answer).ok())
         co_return answer.error();
     QList<WorkOrder> orders = m_store.state().workOrders;
     for (WorkOrder& order : orders) {
@@ -382,11 +430,12 @@ QCoro::Task<Result<void>> DataLoader::clearRecallCheck(qint64 workOrderId)
 
 QCoro::Task<> DataLoader::reloadJobsAndRate()
 {
+    const SessionMark session = sessionOf(m_store.state());
     const Result<QJsonValue> jobs = co_await m_api.get(QStringLiteral("/jobs"));
-    if (!jobs.ok())
+    if (!jobs.ok() || sessionOf(m_store.state()) != session)
         co_return;
     const Result<QJsonValue> settings = co_await m_api.get(QStringLiteral("/shop-settings"));
-    if (!settings.ok())
+    if (!settings.ok() || sessionOf(m_store.state()) != session)
         co_return;
     StatePatch p;
     p.jobs = normList(jobs.value(), normJob);

@@ -4,6 +4,7 @@
 #include "core/appstate.h"
 #include "core/kvstore.h"
 #include "core/localstore.h"
+#include "core/persistence.h"
 #include "core/statestore.h"
 #include "records/display.h"
 #include "records/list.h"
@@ -13,6 +14,7 @@
 #include "sync/dataloader.h"
 #include "sync/localchanges.h"
 #include "sync/outboxrules.h"
+#include "sync/sessionmark.h"
 #include "sync/summaries.h"
 
 #include <QDateTime>
@@ -20,6 +22,7 @@
 #include <QJsonDocument>
 #include <QNetworkInformation>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,9 +38,6 @@ std::optional<qint64> currentId(const AppState& state, std::optional<qint64> id)
     }
     return id;
 }
-
-// Entry ids sent without a definite answer; beside the outbox so it survives a crash mid-send.
-const QString kUnsettledKey = QStringLiteral("tvl.outbox.unsettled.v1");
 
 QString nowIso()
 {
@@ -87,8 +87,64 @@ Outbox::Outbox(StateStore& store, ApiClient& api, KeyValueStore& keyValues, Cach
     const QJsonArray stored = QJsonDocument::fromJson(m_keyValues.read(kUnsettledKey).value_or(QByteArray())).array();
     for (const QJsonValue& id : stored)
         m_unsettled.insert(id.toString());
+    const AppState& s = m_store.state();
+    m_owner = s.user ? std::optional(s.user->id) : std::nullopt;
     m_timer.setInterval(kSyncIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { syncNow(); });
+    connect(&m_store, &StateStore::changed, this, [this](StateFields fields) {
+        if (fields & StateField::User)
+            forgetOnUserChange();
+    });
+    connect(&m_cache, &CacheWriter::written, this, &Outbox::forgetStoredReplacements);
+}
+
+void Outbox::forgetOnUserChange()
+{
+    const AppState& s = m_store.state();
+    const std::optional<qint64> user = s.user ? std::optional(s.user->id) : std::nullopt;
+    if (user == m_owner)
+        return;
+    // The stored lists went with the previous user's outbox (the session removes them). A user
+    // appearing where there was none finds them already empty, or adopts what the start read.
+    if (m_owner) {
+        m_unsettled.clear();
+        m_idReplacements.clear();
+    }
+    m_owner = user;
+}
+
+void Outbox::applyStoredIdReplacements()
+{
+    const QJsonArray stored = QJsonDocument::fromJson(m_keyValues.read(kIdMapKey).value_or(QByteArray())).array();
+    if (stored.isEmpty())
+        return;
+    AppState s = m_store.state();
+    for (const QJsonValue& element : stored) {
+        const QJsonArray item = element.toArray();
+        IdReplacement r{item.at(2).toString(), item.at(0).toInteger(), item.at(1).toInteger()};
+        if (r.localId >= 0 || r.serverId <= 0 || r.kind.isEmpty())
+            continue;
+        // Both are no-ops for what already carries the server's id.
+        replaceIdInState(s, r.kind, r.localId, r.serverId);
+        s.pending = replaceIdInQueue(s.pending, r.kind, r.localId, r.serverId);
+        m_idReplacements.append(r);
+    }
+    m_store.update(recordsPatch(s));
+    const quint64 next = m_cache.snapshotsTaken() + 1;
+    for (IdReplacement& r : m_idReplacements)
+        r.snapshot = next;
+    saveIdReplacements();
+    saveOutbox();
+    m_cache.requestWrite();
+}
+
+void Outbox::forgetStoredReplacements()
+{
+    const quint64 stored = m_cache.snapshotsStored();
+    const qsizetype before = m_idReplacements.size();
+    m_idReplacements.removeIf([stored](const IdReplacement& r) { return r.snapshot <= stored; });
+    if (m_idReplacements.size() != before)
+        saveIdReplacements();
 }
 
 // ---- saves ----
@@ -279,7 +335,34 @@ bool Outbox::hasPending(const QString& kind, qint64 id) const
 
 void Outbox::saveOutbox()
 {
-    m_keyValues.write(kOutboxKey, QJsonDocument(outboxToJson(m_store.state().pending)).toJson(QJsonDocument::Compact));
+    const QByteArray text = QJsonDocument(outboxToJson(m_store.state().pending)).toJson(QJsonDocument::Compact);
+    // The store waits out another writer's lock itself; a failure here is the disk's.
+    if (!m_keyValues.write(kOutboxKey, text)) {
+        qWarning("The outbox could not be written to %s", qPrintable(m_keyValues.filePath()));
+        StatePatch p;
+        p.lastError = std::optional(QStringLiteral("Changes couldn't be stored on this PC. Check the disk."));
+        m_store.update(p);
+    }
+}
+
+void Outbox::saveIdReplacements()
+{
+    if (m_idReplacements.isEmpty()) {
+        m_keyValues.remove(kIdMapKey);
+        return;
+    }
+    QJsonArray list;
+    for (const IdReplacement& r : std::as_const(m_idReplacements))
+        list.append(QJsonArray{double(r.localId), double(r.serverId), r.kind});
+    m_keyValues.write(kIdMapKey, QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+void Outbox::setInFlight(const QString& entryId)
+{
+    if (m_inFlight == entryId)
+        return;
+    m_inFlight = entryId;
+    Q_EMIT inFlightChanged();
 }
 
 void Outbox::setUnsettled(const QString& entryId, bool unsettled)
@@ -321,6 +404,7 @@ QCoro::Task<> Outbox::syncNow()
         if (!s.user || !s.token || s.sessionExpired || s.syncing)
             co_return;
     }
+    const SessionMark session = sessionOf(m_store.state());
     StatePatch start;
     start.syncing = true;
     m_store.update(start);
@@ -332,22 +416,31 @@ QCoro::Task<> Outbox::syncNow()
     StatePatch end;
     end.syncing = false;
     m_store.update(end);
+    // Someone else signed in while this pass ran; their first pass was dropped while it did.
+    if (sessionOf(m_store.state()) != session)
+        requestSync();
     Q_EMIT passFinished();
 }
 
 QCoro::Task<bool> Outbox::replay()
 {
-    const qint64 userId = m_store.state().user->id;
+    const SessionMark session = sessionOf(m_store.state());
     for (;;) {
         const AppState& s = m_store.state();
-        if (!s.user || s.user->id != userId || !s.token)
+        if (sessionOf(s) != session || !s.token)
             co_return false;
         if (s.pending.isEmpty())
             co_return true;
         const OutboxEntry entry = s.pending.first();
 
         setUnsettled(entry.id, true);
+        setInFlight(entry.id);
         const Result<void> sent = co_await sendEntry(entry);
+        setInFlight(QString());
+        // Signed out, or in as someone else: the queue and the stored lists are not this
+        // entry's any more.
+        if (sessionOf(m_store.state()) != session)
+            co_return false;
 
         if (sent.ok()) {
             AppState after = m_store.state();
@@ -390,6 +483,7 @@ QCoro::Task<Result<void>> Outbox::sendEntry(OutboxEntry entry)
 {
     const RequestHeaders key{{QByteArrayLiteral("Idempotency-Key"), entry.id.toUtf8()}};
     if (entry.action == QLatin1String("create")) {
+        const SessionMark session = sessionOf(m_store.state());
         const Result<QJsonValue> answer =
             co_await m_api.json(QByteArrayLiteral("POST"), collectionPath(entry.kind), QJsonValue(entry.body), true, key);
         if (!answer.ok())
@@ -398,7 +492,13 @@ QCoro::Task<Result<void>> Outbox::sendEntry(OutboxEntry entry)
                               std::numeric_limits<double>::quiet_NaN());
         if (!std::isfinite(id))
             co_return ApiError{ApiError::Kind::Server, QStringLiteral("The server did not return an id."), 200};
-        replaceLocalId(entry.kind, entry.entityId, toInteger(id));
+        // The local id belongs to this session's queue only: after a sign-out (or a discard
+        // meanwhile) the same number may name another record.
+        const AppState& now = m_store.state();
+        const bool stillQueued = std::any_of(now.pending.cbegin(), now.pending.cend(),
+                                             [&](const OutboxEntry& e) { return e.id == entry.id; });
+        if (sessionOf(now) == session && stillQueued)
+            replaceLocalId(entry.kind, entry.entityId, toInteger(id));
         co_return Result<void>();
     }
     if (entry.action == QLatin1String("update")) {
@@ -421,6 +521,11 @@ void Outbox::replaceLocalId(const QString& kind, qint64 localId, qint64 serverId
     replaceIdInState(s, kind, localId, serverId);
     s.pending = replaceIdInQueue(s.pending, kind, localId, serverId);
     m_store.update(recordsPatch(s));
+    // Every snapshot taken from now on holds the replacement.
+    m_idReplacements.append({kind, localId, serverId, m_cache.snapshotsTaken() + 1});
+    // The list first: the queue on disk may carry the server's id only once the store also
+    // says which local id the stored cache still has in its place.
+    saveIdReplacements();
     saveOutbox();
     m_cache.requestWrite();
 }
@@ -431,6 +536,9 @@ void Outbox::discardEntry(const OutboxEntry& entry)
     s.pending.removeIf([&](const OutboxEntry& e) { return e.id == entry.id; });
     if (entry.action == QLatin1String("create")) {
         removeLocally(s, entry.kind, entry.entityId);
+        // The record never reaches the server: its later changes would only be refused, and at
+        // the next start they would bring it back.
+        s.pending.removeIf([&](const OutboxEntry& e) { return e.kind == entry.kind && e.entityId == entry.entityId; });
         if (entry.kind == QLatin1String("workOrder")) {
             s.inspections.remove(entry.entityId);
             s.payments.remove(entry.entityId);

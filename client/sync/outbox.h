@@ -38,6 +38,13 @@ class StateStore;
 // old key (the server replays its first answer instead of applying it twice) and the change
 // follows with the server's id once the create is answered. An entry leaves that list when a
 // refusal proves the server did not apply it, or when it is accepted.
+//
+// An answered create changes the outbox on disk at once but the cache only with the next
+// background write. Until that write has completed, the id replacements are kept in a small
+// stored list beside the outbox, and the next start puts them into the stored cache before the
+// outbox is laid over it (applyStoredIdReplacements).
+//
+// An answer that arrives after a sign-out or another user's sign-in is dropped unused.
 class Outbox : public QObject
 {
     Q_OBJECT
@@ -66,6 +73,8 @@ public:
     QCoro::Task<> syncNow();
     // A pass from the event loop, so a save returns before any network work starts.
     void requestSync();
+    // Takes the entry out of the queue; the create of a record takes every entry of that record
+    // along (and a work order's its inspection and payments entries).
     void discardEntry(const OutboxEntry& entry);
     void retryAll();
     // Network notifications (once), the 60-second timer (restarted) and a pass now.
@@ -77,15 +86,35 @@ public:
 
     // Whether the entry was sent without a definite answer (or is being sent).
     bool isUnsettled(const QString& entryId) const { return m_unsettled.contains(entryId); }
+    // The id of the entry whose request is on the wire now; empty when none is.
+    QString inFlightId() const { return m_inFlight; }
+
+    // At start, over the state loaded from the store and before DataLoader::reapplyPending: the
+    // server ids of creates answered since the last completed cache write.
+    void applyStoredIdReplacements();
 
 Q_SIGNALS:
     void passFinished();
+    void inFlightChanged();
 
 private:
+    struct IdReplacement
+    {
+        QString kind;
+        qint64 localId = 0;
+        qint64 serverId = 0;
+        quint64 snapshot = 0; // the first cache snapshot that holds it
+    };
+
     // False when the replay stopped at an entry.
     QCoro::Task<bool> replay();
+    // Writes the queue (after the id replacements it depends on).
     void saveOutbox();
+    void saveIdReplacements();
     void setUnsettled(const QString& entryId, bool unsettled);
+    void setInFlight(const QString& entryId);
+    void forgetOnUserChange();
+    void forgetStoredReplacements();
 
     StateStore& m_store;
     ApiClient& m_api;
@@ -93,6 +122,10 @@ private:
     CacheWriter& m_cache;
     DataLoader& m_loader;
     QSet<QString> m_unsettled;
+    QList<IdReplacement> m_idReplacements;
+    QString m_inFlight;
+    // The user the unsettled ids and id replacements belong to.
+    std::optional<qint64> m_owner;
     QTimer m_timer;
     bool m_networkHooked = false;
     bool m_syncRequested = false;

@@ -1,10 +1,6 @@
 #include "sync/outboxrules.h"
 
-#include "records/keys.h"
-
-#include <QDateTime>
 #include <QJsonObject>
-#include <QRandomGenerator>
 
 namespace {
 
@@ -37,15 +33,6 @@ QString ownerKey(const QString& kind)
 }
 
 } // namespace
-
-QString newEntryId()
-{
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    QString random;
-    for (int i = 0; i < 6; ++i)
-        random += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
-    return base36(quint64(QDateTime::currentMSecsSinceEpoch())) + QLatin1Char('-') + random;
-}
 
 QString kindLabel(const QString& kind)
 {
@@ -93,8 +80,16 @@ QList<OutboxEntry> foldIntoQueue(QList<OutboxEntry> pending, const OutboxEntry& 
     const auto settled = [&](const OutboxEntry& e) { return !unsettled.contains(e.id); };
 
     if (entry.action == QLatin1String("update")) {
-        for (OutboxEntry& e : pending) {
-            if (sameRecord(e, entry.kind, entry.entityId) && e.action == QLatin1String("create") && settled(e)) {
+        // Only the record's last entry may take the change: folding into an earlier one would
+        // leave a later entry of the same record to be sent after it, with older values.
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            if (sameRecord(pending[i], entry.kind, entry.entityId))
+                last = i;
+        }
+        if (last >= 0 && settled(pending[last])) {
+            OutboxEntry& e = pending[last];
+            if (e.action == QLatin1String("create")) {
                 e.body = entry.body;
                 e.record = entry.record;
                 QString summary = entry.summary;
@@ -105,9 +100,7 @@ QList<OutboxEntry> foldIntoQueue(QList<OutboxEntry> pending, const OutboxEntry& 
                 e.lastError.reset();
                 return pending;
             }
-        }
-        for (OutboxEntry& e : pending) {
-            if (sameRecord(e, entry.kind, entry.entityId) && e.action == QLatin1String("update") && settled(e)) {
+            if (e.action == QLatin1String("update")) {
                 e.body = entry.body;
                 e.record = entry.record;
                 e.summary = entry.summary;

@@ -8,9 +8,6 @@
 
 // The outbox's queue rules, free of state, network and storage so they can be checked alone.
 
-// "<ms since 1970 in base 36>-<6 random base-36 characters>"; also the Idempotency-Key.
-QString newEntryId();
-
 // "Customer", "Vehicle", "Work order", "Part", "Inspection", "Payments".
 QString kindLabel(const QString& kind);
 // POST target of a create; empty for kinds that are never created.
@@ -18,7 +15,8 @@ QString collectionPath(const QString& kind);
 // PUT/DELETE target of the record (for inspection and payments: of the work order's list).
 QString itemPath(const QString& kind, qint64 entityId);
 
-// Puts `entry` into `pending` by the folding rules and returns the new queue.
+// Puts `entry` into `pending` by the folding rules and returns the new queue. An update folds
+// only into the last waiting entry of its record, so nothing older is ever sent after it.
 //
 // `unsettled` holds the ids of entries whose request went out without a definite answer: the
 // one in flight now, and any whose answer was lost (timeout, connection cut, crash). The server

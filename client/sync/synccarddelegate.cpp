@@ -87,14 +87,16 @@ void SyncCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         drawText(option.font, Theme::red, error, Qt::AlignLeft | Qt::TextWordWrap);
     }
 
+    const bool sending = index.data(SyncQueueModel::SendingRole).toBool();
     const QRect button = discardButtonRect(card, option.font);
     QPainterPath buttonShape;
     buttonShape.addRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter->fillPath(buttonShape, Theme::field);
+    if (!sending)
+        painter->fillPath(buttonShape, Theme::field);
     painter->setPen(Theme::border);
     painter->drawPath(buttonShape);
     painter->setFont(option.font);
-    painter->setPen(Theme::text);
+    painter->setPen(sending ? Theme::textDim : Theme::text);
     painter->drawText(button, Qt::AlignCenter, QStringLiteral("Discard"));
     painter->restore();
 }
@@ -104,7 +106,7 @@ bool SyncCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton
+        if (mouse->button() == Qt::LeftButton && !index.data(SyncQueueModel::SendingRole).toBool()
             && discardButtonRect(cardRect(option.rect), option.font).contains(mouse->position().toPoint())) {
             Q_EMIT discardClicked(index);
             return true;

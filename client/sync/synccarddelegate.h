@@ -3,7 +3,8 @@
 #include <QStyledItemDelegate>
 
 // Paints one waiting change as a card (summary, time of the first save, the server's refusal in
-// red with a red border) with a "Discard" button at the right.
+// red with a red border) with a "Discard" button at the right, disabled while the entry is being
+// sent.
 class SyncCardDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -19,6 +19,15 @@ void SyncQueueModel::reload()
     endResetModel();
 }
 
+void SyncQueueModel::setSendingId(const QString& entryId)
+{
+    if (entryId == m_sendingId)
+        return;
+    m_sendingId = entryId;
+    if (!m_entries.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1), {SendingRole});
+}
+
 int SyncQueueModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_entries.size());
@@ -40,6 +49,8 @@ QVariant SyncQueueModel::data(const QModelIndex& index, int role) const
         return error;
     case EntryIdRole:
         return entry.id;
+    case SendingRole:
+        return !m_sendingId.isEmpty() && entry.id == m_sendingId;
     case Qt::AccessibleTextRole:
         return error.isEmpty() ? entry.summary : entry.summary + QStringLiteral(". ") + error;
     default:

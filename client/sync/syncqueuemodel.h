@@ -17,6 +17,7 @@ public:
         SavedRole,   // "Saved " and the time of the first save
         ErrorRole,   // "The server said: …", or empty
         EntryIdRole,
+        SendingRole, // true while the entry's request is on the wire: it can no longer be discarded
     };
 
     explicit SyncQueueModel(StateStore& store, QObject* parent = nullptr);
@@ -25,10 +26,13 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     OutboxEntry entryAt(int row) const { return m_entries.value(row); }
+    // The id of the entry being sent now (empty for none).
+    void setSendingId(const QString& entryId);
 
 private:
     void reload();
 
     StateStore& m_store;
     QList<OutboxEntry> m_entries;
+    QString m_sendingId;
 };

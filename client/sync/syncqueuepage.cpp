@@ -1,6 +1,7 @@
 #include "sync/syncqueuepage.h"
 
 #include "core/widgets/confirmdialog.h"
+#include "core/statestore.h"
 #include "core/widgets/emptystate.h"
 #include "sync/outbox.h"
 #include "sync/synccarddelegate.h"
@@ -13,8 +14,10 @@
 #include <QStackedWidget>
 #include <QStyle>
 
+#include <algorithm>
+
 SyncQueuePage::SyncQueuePage(StateStore& store, Outbox& outbox, QWidget* parent)
-    : PageFrame(QStringLiteral("Waiting to Sync"), parent), m_outbox(outbox)
+    : PageFrame(QStringLiteral("Waiting to Sync"), parent), m_store(store), m_outbox(outbox)
 {
     setSubtitle(QStringLiteral("Changes saved on this PC that haven't reached the server yet"));
     m_tryAgain = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Try Again Now"));
@@ -23,6 +26,8 @@ SyncQueuePage::SyncQueuePage(StateStore& store, Outbox& outbox, QWidget* parent)
     connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_outbox.retryAll(); });
 
     m_model = new SyncQueueModel(store, this);
+    m_model->setSendingId(m_outbox.inFlightId());
+    connect(&m_outbox, &Outbox::inFlightChanged, this, [this] { m_model->setSendingId(m_outbox.inFlightId()); });
     m_list = new QListView;
     m_list->setAccessibleName(QStringLiteral("Waiting changes"));
     m_list->setModel(m_model);
@@ -47,6 +52,11 @@ SyncQueuePage::SyncQueuePage(StateStore& store, Outbox& outbox, QWidget* parent)
             askToDiscard(m_list->currentIndex().row());
     });
     m_list->addAction(discard);
+    const auto enableDiscard = [this, discard] {
+        discard->setEnabled(!m_list->currentIndex().data(SyncQueueModel::SendingRole).toBool());
+    };
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, discard, enableDiscard);
+    connect(m_model, &QAbstractItemModel::dataChanged, discard, enableDiscard);
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     m_empty = new EmptyState(QStringLiteral("Everything is synced"));
@@ -74,11 +84,21 @@ void SyncQueuePage::askToDiscard(int row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     const OutboxEntry entry = m_model->entryAt(row);
+    // A request on the wire cannot be called back: the change may reach the server after all.
+    if (entry.id == m_outbox.inFlightId())
+        return;
     ConfirmDialog::Options options;
     options.title = QStringLiteral("Throw away this change?");
     options.message = QStringLiteral("“") + entry.summary + QStringLiteral("” will be removed from this PC and never sent.");
     options.confirmLabel = QStringLiteral("Discard");
     options.danger = true;
-    if (ConfirmDialog::ask(this, options))
-        m_outbox.discardEntry(entry);
+    if (!ConfirmDialog::ask(this, options))
+        return;
+    // The dialog waited for the user while sync went on: the entry may have been sent, or be
+    // on the wire now, or have taken a later edit.
+    const QList<OutboxEntry>& pending = m_store.state().pending;
+    const auto now = std::find_if(pending.cbegin(), pending.cend(), [&](const OutboxEntry& e) { return e.id == entry.id; });
+    if (now == pending.cend() || now->id == m_outbox.inFlightId())
+        return;
+    m_outbox.discardEntry(*now);
 }

@@ -21,12 +21,14 @@ public:
     SyncQueueModel* model() const { return m_model; }
     QListView* list() const { return m_list; }
     QPushButton* tryAgainButton() const { return m_tryAgain; }
-    // Asks "Throw away this change?" and discards the row's entry when confirmed.
+    // Asks "Throw away this change?" and discards the row's entry when confirmed; not for the
+    // entry being sent, nor for one that was sent while the question was open.
     void askToDiscard(int row);
 
 private:
     void showCurrent();
 
+    StateStore& m_store;
     Outbox& m_outbox;
     SyncQueueModel* m_model = nullptr;
     QStackedWidget* m_stack = nullptr;

@@ -9,8 +9,14 @@
 
 #include "fakecredentialstore.h"
 
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -225,6 +231,73 @@ private slots:
         QCOMPARE(read.inspections, written.inspections);
         QCOMPARE(read.pending, written.pending);
         QCOMPARE(read.nextTempId, -3);
+    }
+
+    // Entries stored without an id, or with one already used, each get their own at start, and
+    // the store keeps it for the next start.
+    void entriesWithoutTheirOwnIdGetOneAtStart()
+    {
+        signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
+        QJsonArray stored = outboxToJson({entry(QString()), entry(QString()), entry(QStringLiteral("a")),
+                                          entry(QStringLiteral("a"))});
+        QJsonObject missing = stored[1].toObject();
+        missing.remove(QStringLiteral("id"));
+        stored[1] = missing;
+        storeText(kOutboxKey, QJsonDocument(stored).toJson());
+
+        const AppState read = start();
+
+        QCOMPARE(read.pending.size(), 4);
+        QCOMPARE(read.pending[2].id, QStringLiteral("a"));
+        QSet<QString> ids;
+        for (const OutboxEntry& e : read.pending) {
+            QVERIFY(!e.id.isEmpty());
+            ids.insert(e.id);
+        }
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(outboxFromJson(m_store->loadList(kOutboxKey)), read.pending);
+    }
+
+    // The cache worker may hold the write lock longer than SQLite's busy wait: a write from the
+    // UI thread waits it out instead of being lost.
+    void writeWaitsOutAnotherWritersLock()
+    {
+        KeyValueStore kv(m_dir->path());
+        kv.setBusyTimeout(50);
+        QVERIFY(kv.write(QStringLiteral("before"), "1"));
+        QSemaphore locked;
+        bool held = false;
+        QThread* holder = QThread::create([&] {
+            const QString name = QStringLiteral("lock-holder");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(kv.filePath());
+                const bool open = db.open();
+                QSqlQuery query(db);
+                held = open && query.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                    && query.exec(QStringLiteral("INSERT OR REPLACE INTO records (key, value) VALUES ('other', 'x')"));
+                locked.release();
+                QThread::msleep(400);
+                query.exec(QStringLiteral("COMMIT"));
+                query.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        holder->start();
+        const bool started = locked.tryAcquire(1, 5000);
+        QElapsedTimer waited;
+        waited.start();
+        const bool written = kv.write(kOutboxKey, "[]");
+        const qint64 elapsed = waited.elapsed();
+        const bool finished = holder->wait(5000);
+        if (finished)
+            delete holder;
+        QVERIFY(started && held && finished);
+        QVERIFY(written);
+        QVERIFY(elapsed >= 200);
+        QCOMPARE(kv.read(kOutboxKey), std::optional<QByteArray>("[]"));
+        QCOMPARE(kv.read(QStringLiteral("other")), std::optional<QByteArray>("x"));
     }
 
     void startupWithoutUserIgnoresCacheAndOutbox()

@@ -12,6 +12,7 @@
 #include "core/tokenvault.h"
 #include "core/widgets/errorbar.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -19,6 +20,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include <memory>
 
@@ -49,19 +53,43 @@ OutboxEntry waitingChange()
     return entry;
 }
 
+// A credential store that takes a while to answer a write, like a keyring asking the user.
+class SlowCredentialStore final : public CredentialStore
+{
+public:
+    explicit SlowCredentialStore(std::shared_ptr<FakeCredentials> data) : m_store(std::move(data)) {}
+    QCoro::Task<ReadResult> read(QString key) override { return m_store.read(std::move(key)); }
+    QCoro::Task<bool> write(QString key, QByteArray secret) override
+    {
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(300);
+        co_await wait;
+        co_return co_await m_store.write(std::move(key), std::move(secret));
+    }
+
+private:
+    FakeCredentialStore m_store;
+};
+
 // A client with its stores in a temporary folder, talking to the stub.
 struct Client {
     QTemporaryDir dir;
     LocalStore local{dir.path()};
     std::shared_ptr<FakeCredentials> credentials = std::make_shared<FakeCredentials>();
-    TokenVault vault{std::make_unique<FakeCredentialStore>(credentials)};
+    TokenVault vault;
     StateStore state;
     QNetworkAccessManager network;
     ApiClient api{[this] { return ApiEndpoint{state.state().server, state.state().token}; }, &network};
     Navigation navigation;
     Session session{state, local, vault, api, navigation};
 
-    explicit Client(const QString& server) { state.update({.server = server, .manualSite = QStringLiteral("https://m/")}); }
+    explicit Client(const QString& server, bool slowKeyring = false)
+        : vault(slowKeyring ? std::unique_ptr<CredentialStore>(std::make_unique<SlowCredentialStore>(credentials))
+                            : std::make_unique<FakeCredentialStore>(credentials))
+    {
+        state.update({.server = server, .manualSite = QStringLiteral("https://m/")});
+    }
 
     // Ann is signed in with a cached customer and one waiting change, on a customer page.
     void signedInAsAnn(bool expired)
@@ -76,6 +104,8 @@ struct Client {
                       .pending = QList<OutboxEntry>{waitingChange()}});
         saveCache(local, state.state());
         saveOutbox(local, state.state());
+        local.saveRecord(kUnsettledKey, QJsonArray{"e1"});
+        local.saveRecord(kIdMapKey, QJsonArray{QJsonArray{-4, 40, "customer"}});
         local.saveRecord(kSessionKey, QJsonObject{{"token", QJsonValue()}, {"user", state.state().user->toJson()}});
         navigation.go(Screens::customers);
         navigation.push(Route::customer(1));
@@ -294,6 +324,31 @@ private slots:
         QVERIFY(!client.stored(kSessionKey).contains(samePerson ? "tok-ann-2" : "tok-bob"));
     }
 
+    // While the new token is being sealed (a keyring may take seconds or ask the user), the disk
+    // holds no session at all: a crash then must not start the previous user over the new,
+    // empty outbox. The records kept beside the outbox go with it.
+    void anotherUsersSignInDropsThePreviousSessionBeforeSealing()
+    {
+        HttpStub stub;
+        stub.setReply({.status = 200, .body = bob, .headers = {}});
+        Client client(stub.address(), true);
+        client.signedInAsAnn(false);
+        QVERIFY(!client.stored(kSessionKey).isEmpty());
+
+        auto signingIn = client.session.signIn(QStringLiteral("bob@shop.test"), QStringLiteral("x"));
+        QTRY_VERIFY(client.state.state().user && client.state.state().user->id == 8);
+        QCOMPARE(client.credentials->writes, 0); // still sealing
+        QVERIFY(client.stored(kSessionKey).isEmpty());
+        QCOMPARE(client.stored(kOutboxKey), QByteArray("[]"));
+        QCOMPARE(client.storedCustomers(), 0);
+        QVERIFY(!client.local.keyValueStore().read(kUnsettledKey));
+        QVERIFY(!client.local.keyValueStore().read(kIdMapKey));
+
+        QVERIFY(QCoro::waitFor(std::move(signingIn)).ok());
+        const auto session = QJsonDocument::fromJson(client.stored(kSessionKey)).object();
+        QCOMPARE(session.value("user").toObject().value("id").toInteger(), 8);
+    }
+
     void firstSignInStoresAnEmptyCacheAndOutbox()
     {
         HttpStub stub;
@@ -315,7 +370,7 @@ private slots:
         const AppState& state = client.state.state();
         QVERIFY(!state.user && !state.token);
         QVERIFY(state.customers.isEmpty() && state.pending.isEmpty());
-        for (const auto& key : {kSessionKey, kCacheKey, kOutboxKey})
+        for (const auto& key : {kSessionKey, kCacheKey, kOutboxKey, kUnsettledKey, kIdMapKey})
             QVERIFY2(!client.local.keyValueStore().read(key), qPrintable(key));
         QVERIFY(client.local.keyValueStore().read(kSettingsKey));
         QCOMPARE(client.navigation.screen(), Screens::dashboard);

@@ -193,6 +193,7 @@ private slots:
         p.token = login.state().token;
         p.user = login.state().user;
         rig.store.update(p);
+        rig.outbox->applyStoredIdReplacements();
         rig.loader->reapplyPending();
         QStringList local;
         for (const Customer& c : rig.state().customers)

@@ -50,6 +50,9 @@ private slots:
         offline.first_name = QStringLiteral("Offline");
         rig.outbox->saveCustomer(offline);
         rig.outbox->deleteRecord(QStringLiteral("customer"), 5, QStringLiteral("Server Copy"));
+        WorkOrder mine = emptyWorkOrder();
+        mine.employee_id = rig.state().user->id;
+        mine = rig.outbox->saveWorkOrder(mine);
         // Refused so the queue stays; the refresh is then run by hand as after a drained queue.
         stub.handler = [old = stub.handler](const StubRequest& r) -> StubReply {
             if (r.method != "GET")
@@ -65,6 +68,8 @@ private slots:
         QCOMPARE(rig.state().customers.first().first_name, QStringLiteral("Offline"));
         QVERIFY(rig.state().online);
         QCOMPARE(rig.state().shop.name, QStringLiteral("Stub Shop"));
+        QVERIFY(workOrderById(rig.state(), mine.id));
+        QCOMPARE(rig.state().myOrderIds, QList<qint64>{mine.id}); // the server does not know it yet
         QVERIFY(!stub.lines().contains("GET /work-orders/mine")); // not a technician
     }
 
@@ -99,6 +104,83 @@ private slots:
         QTEST(rig.state().online, "online");
         QTEST(rig.state().sessionExpired, "expired");
         QTEST(rig.state().lastError.value_or(QString()), "lastError");
+    }
+
+    // A sign-out while the shop is being fetched: nothing of the old session lands in the signed-out
+    // state, and the removed cache is not written again.
+    void shopArrivingAfterSignOutIsDropped()
+    {
+        StubServer stub;
+        QVERIFY(stub.listen());
+        SyncRig rig(stub.address());
+        stub.handler = [&rig](const StubRequest& r) -> StubReply {
+            if (r.path == "/shop") {
+                StatePatch out = cacheResetPatch();
+                out.user = std::optional<SessionUser>();
+                out.token = std::optional<QString>();
+                rig.store.update(out);
+                return {200, R"({"id": 1, "name": "Ann Lee Auto", "has_logo": true})"};
+            }
+            return {200, "[]"};
+        };
+        QCoro::waitFor(rig.loader->loadShop());
+        QTRY_VERIFY(rig.cache->isIdle());
+        QCOMPARE(rig.state().shop.name, QString());
+        QVERIFY(!rig.state().shopLogo);
+        QVERIFY(!stub.lines().contains("GET /shop/logo"));
+        QVERIFY(!rig.keyValues->read(kCacheKey));
+    }
+
+    // A work order's inspection is fetched while something else changes it: the older answer
+    // does not overwrite what happened meanwhile.
+    void staleInspectionIsNotApplied_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("signed out") << "sign-out";
+        QTest::newRow("another user signed in") << "other user";
+        QTest::newRow("saved and sent") << "saved";
+        QTest::newRow("work order deleted") << "deleted";
+    }
+    void staleInspectionIsNotApplied()
+    {
+        QFETCH(QString, meanwhile);
+        StubServer stub;
+        QVERIFY(stub.listen());
+        SyncRig rig(stub.address());
+        WorkOrder order = emptyWorkOrder();
+        order.id = 5;
+        StatePatch start;
+        start.workOrders = QList<WorkOrder>{order};
+        rig.store.update(start);
+        Inspection local;
+        local.notes = QStringLiteral("saved meanwhile");
+        stub.handler = [&](const StubRequest& r) -> StubReply {
+            if (r.path == "/work-orders/5/inspection") {
+                StatePatch p;
+                if (meanwhile == u"sign-out" || meanwhile == u"other user") {
+                    p = cacheResetPatch();
+                    p.workOrders = QList<WorkOrder>{order};
+                    if (meanwhile == u"sign-out")
+                        p.user = std::optional<SessionUser>();
+                    else
+                        p.user = std::optional(SessionUser{2, QStringLiteral("Bea"), QStringLiteral("admin")});
+                } else if (meanwhile == u"saved") {
+                    p.inspections = QMap<qint64, std::optional<Inspection>>{{5, local}};
+                } else {
+                    p.workOrders = QList<WorkOrder>();
+                }
+                rig.store.update(p);
+                return {200, R"({"status": "completed", "notes": "from the server", "results": []})"};
+            }
+            if (r.method == "GET")
+                return {200, "[]"};
+            return {200, "{}"};
+        };
+        QCoro::waitFor(rig.loader->loadWorkOrderDetails(5));
+        const std::optional<Inspection> held = rig.state().inspections.value(5);
+        QVERIFY(!held || held->notes != std::optional(QStringLiteral("from the server")));
+        if (meanwhile == u"saved")
+            QCOMPARE(held, std::optional(local));
     }
 
     // Many changes, one complete snapshot on disk; the latest state wins after a flush.

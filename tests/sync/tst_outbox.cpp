@@ -3,7 +3,9 @@
 #include "stubserver.h"
 #include "syncrig.h"
 
+#include "core/cachesnapshot.h"
 #include "core/localstore.h"
+#include "core/persistence.h"
 #include "sync/syncqueuepage.h"
 #include "sync/syncqueuemodel.h"
 #include "core/widgets/confirmdialog.h"
@@ -158,6 +160,137 @@ private slots:
         rig->sync();
         QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "DELETE /customers/100"}));
         QVERIFY(rig->state().pending.isEmpty());
+    }
+
+    // An edit saved while the create was on the wire is queued apart; the create is then refused.
+    // A later edit must go into that update, which is sent last, not into the create before it.
+    void editAfterARefusedCreateIsSentLast()
+    {
+        const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
+        answer([this, ann](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "POST" && stub->requests.size() == 1) {
+                rig->outbox->saveCustomer(customer("Anna", ann.id));
+                return StubReply{422, R"({"error": "Try later"})"};
+            }
+            return std::nullopt;
+        });
+        rig->sync();
+        QCOMPARE(rig->state().pending.size(), 2);
+        rig->outbox->saveCustomer(customer("Annie", ann.id));
+        QCOMPARE(rig->state().pending.size(), 2);
+        rig->sync();
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "POST /customers", "PUT /customers/100"}));
+        const auto put = std::find_if(stub->requests.cbegin(), stub->requests.cend(),
+                                      [](const StubRequest& r) { return r.method == "PUT"; });
+        QCOMPARE(put->json().toObject().value("first_name").toString(), QStringLiteral("Annie"));
+        QVERIFY(rig->state().pending.isEmpty());
+    }
+
+    // Discarding a create takes the record's later changes along: sent, they could only fail on
+    // the local id and block the queue.
+    void discardingACreateDropsTheRecordsLaterChanges()
+    {
+        const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
+        answer([this, ann](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "POST" && r.path == "/customers") {
+                if (stub->requests.size() == 1)
+                    rig->outbox->saveCustomer(customer("Anna", ann.id));
+                return StubReply{422, R"({"error": "Last name is taken"})"};
+            }
+            return std::nullopt;
+        });
+        rig->sync();
+        rig->outbox->saveCustomer(customer("Bob", 7));
+        QCOMPARE(rig->state().pending.size(), 3);
+        rig->outbox->discardEntry(rig->state().pending.first());
+        QCOMPARE(rig->state().pending.size(), 1);
+        QCOMPARE(rig->state().pending.first().entityId, 7);
+        QVERIFY(!customerById(rig->state(), ann.id));
+        QTRY_VERIFY(rig->state().pending.isEmpty());
+        QCOMPARE(writes(*stub).last(), QByteArray("PUT /customers/7"));
+    }
+
+    // A create answered after a sign-out and another user's sign-in: that user's local ids start
+    // at -1 again, so the answer must not touch their state. Their first pass, dropped while the
+    // old one ran, follows at once.
+    void answerArrivingForAnotherUserIsDropped()
+    {
+        rig->outbox->saveCustomer(customer("Ann"));
+        answer([this](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "POST" && stub->requests.size() == 1) {
+                StatePatch other = cacheResetPatch();
+                other.user = std::optional(SessionUser{2, QStringLiteral("Bea Boss"), QStringLiteral("admin")});
+                other.token = std::optional<QString>(QStringLiteral("token-b"));
+                other.pending = QList<OutboxEntry>();
+                rig->store.update(other);
+                rig->outbox->saveCustomer(customer("Bea"));
+            }
+            return std::nullopt;
+        });
+        QCoro::waitFor(rig->outbox->syncNow());
+        QTRY_VERIFY(rig->state().pending.isEmpty());
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "POST /customers"}));
+        QCOMPARE(stub->requests[1].header("Authorization"), QByteArray("Bearer token-b"));
+        QCOMPARE(rig->state().customers.size(), 1);
+        QCOMPARE(rig->state().customers.first().first_name, QStringLiteral("Bea"));
+        QCOMPARE(rig->state().customers.first().id, 101);
+    }
+
+    // The server's id replaces the local one in the outbox at once but in the cache only with
+    // the next background write. A crash in between must not leave the cache with the local id.
+    void idReplacementSurvivesACrashBeforeTheCacheWrite()
+    {
+        const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
+        rig->cache->flush();
+        rig->outbox->replaceLocalId(QStringLiteral("customer"), ann.id, 100);
+        rig->outbox->saveCustomer(customer("Anna", 100));
+
+        // Start again over the same store; the first client never wrote its cache again.
+        SyncRig restarted(stub->address(), rig->dir.path());
+        LocalStore stored(rig->dir.path());
+        AppState loaded;
+        applyCacheJson(loaded, stored.loadRecord(kCacheKey, {}));
+        QCOMPARE(loaded.customers.first().id, ann.id);
+        StatePatch p;
+        p.customers = loaded.customers;
+        p.pending = outboxFromJson(stored.loadList(kOutboxKey));
+        restarted.store.update(p);
+        restarted.outbox->applyStoredIdReplacements();
+        restarted.loader->reapplyPending();
+        QCOMPARE(restarted.state().customers.size(), 1);
+        QCOMPARE(restarted.state().customers.first().id, 100);
+        QCOMPARE(restarted.state().customers.first().first_name, QStringLiteral("Anna"));
+
+        // Once a cache write holding the replacement is done, the note goes.
+        QVERIFY(restarted.keyValues->read(kIdMapKey));
+        restarted.cache->flush();
+        QVERIFY(!restarted.keyValues->read(kIdMapKey));
+        applyCacheJson(loaded, stored.loadRecord(kCacheKey, {}));
+        QCOMPARE(loaded.customers.first().id, 100);
+    }
+
+    // "Discard" is not offered for the entry on the wire, and a confirmation given while the
+    // entry went out does nothing.
+    void theEntryBeingSentCannotBeDiscarded()
+    {
+        const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
+        SyncQueuePage page(rig->store, *rig->outbox);
+        int asked = 0;
+        ConfirmDialog::setAskerForTests([&](const ConfirmDialog::Options&) {
+            ++asked;
+            rig->outbox->syncNow(); // the pass starts while the question is open
+            return true;
+        });
+        page.askToDiscard(0);
+        QCOMPARE(asked, 1);
+        QCOMPARE(rig->state().pending.size(), 1);
+        QVERIFY(customerById(rig->state(), ann.id));
+        QVERIFY(page.model()->index(0).data(SyncQueueModel::SendingRole).toBool());
+        page.askToDiscard(0);
+        ConfirmDialog::setAskerForTests({});
+        QCOMPARE(asked, 1);
+        QTRY_VERIFY(rig->state().pending.isEmpty());
+        QCOMPARE(writes(*stub), QList<QByteArray>{"POST /customers"});
     }
 
     // The server committed the create but the answer never came: the resend uses the same key

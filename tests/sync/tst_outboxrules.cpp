@@ -94,6 +94,14 @@ private slots:
         QTest::newRow("a later unsent update behind a sent create still takes the fold")
             << QStringList{"c:customer:-1*", "u:customer:-1"} << "u:customer:-1"
             << QStringList{"c:customer:-1=0", "u:customer:-1=9"};
+        // The create was in flight when the first edit came (so it was queued apart), then it was
+        // refused: the next edit must land in the update, which is sent last.
+        QTest::newRow("edit after a create that settled again lands in the update behind it")
+            << QStringList{"c:customer:-1", "u:customer:-1"} << "u:customer:-1"
+            << QStringList{"c:customer:-1=0", "u:customer:-1=9"};
+        QTest::newRow("edit after an update that settled again lands in the update behind it")
+            << QStringList{"u:customer:5", "u:vehicle:7", "u:customer:5"} << "u:customer:5"
+            << QStringList{"u:customer:5=0", "u:vehicle:7=1", "u:customer:5=9"};
         QTest::newRow("delete while the create is unanswered: kept, delete follows")
             << QStringList{"c:customer:-1*", "u:customer:-1"} << "d:customer:-1"
             << QStringList{"c:customer:-1=0", "d:customer:-1=9"};

@@ -64,12 +64,15 @@ QCoro::Task<Result<void>> Session::signIn(QString email, QString password)
     m_state.update(patch);
 
     if (!samePerson) {
-        // The emptied cache and outbox go to disk before the new session does: a crash in
-        // between must not leave the previous user's records under the new user's session.
+        // The previous session leaves the disk together with its records, before the wait for
+        // the new token to be sealed: a crash in that wait must not start the previous user
+        // again over the new user's empty outbox (or the new user over the previous records).
+        m_local.removeRecord(kSessionKey);
         if (m_flushCache)
             m_flushCache();
         saveCache(m_local, m_state.state());
         saveOutbox(m_local, m_state.state());
+        removeOutboxCompanions(m_local);
     }
 
     const QJsonObject record = co_await sessionRecord(m_vault, token, user);
@@ -100,5 +103,6 @@ void Session::signOut()
     m_local.removeRecord(kSessionKey);
     m_local.removeRecord(kCacheKey);
     m_local.removeRecord(kOutboxKey);
+    removeOutboxCompanions(m_local);
     m_navigation.reset();
 }
