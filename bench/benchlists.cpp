@@ -1,0 +1,191 @@
+#include "benchclient.h"
+#include "benchdata.h"
+#include "benchsteps.h"
+#include "benchtimer.h"
+
+#include "core/navigation.h"
+#include "core/statestore.h"
+#include "core/widgets/searchbox.h"
+#include "core/widgets/sortabletable.h"
+#include "core/widgets/tablesortproxy.h"
+#include "customers/customerrules.h"
+#include "customers/customerservices.h"
+#include "customers/customerspage.h"
+#include "workorders/dashboardfigures.h"
+#include "workorders/workorderlist.h"
+#include "workorders/workorderlistmodel.h"
+#include "workorders/workorderlistrow.h"
+
+#include <QApplication>
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::processEvents();
+}
+
+// Typing the last character of `text` into the box (the rest is already there), and the
+// table showing the result.
+void keystrokeStep(BenchTable& table, const QString& name, SearchBox* box, const QString& text,
+                   const std::function<int()>& shownRows)
+{
+    table.step(name, 0, [&] {
+        box->setText(text);
+        settle();
+    }, [&] {
+        box->setText(text.chopped(1));
+        settle();
+    });
+    table.note(QStringLiteral("   rows shown after \"%1\"").arg(text), QString::number(shownRows()));
+}
+
+} // namespace
+
+void runListSteps(BenchTable& table, const ShopData& data)
+{
+    table.section(QStringLiteral("4. Lists: work orders, customers, sorting"));
+    BenchClient client(fullState(data));
+    StateStore& store = client.store();
+    const AppState& state = store.state();
+
+    table.step(QStringLiteral("workOrderListRows (row builder)"), state.workOrders.size(),
+               [&] { require(workOrderListRows(state).size() == state.workOrders.size(), "all rows built"); });
+    table.step(QStringLiteral("WorkOrderListModel, tab All (rows + filter)"), state.workOrders.size(),
+               [&] { WorkOrderListModel model(store, WorkOrderTab::All); });
+    table.step(QStringLiteral("dashboardFigures"), state.workOrders.size(),
+               [&] { dashboardFigures(state, QDate(2025, 1, 2)); });
+
+    std::unique_ptr<WorkOrderListPage> page;
+    table.step(QStringLiteral("WorkOrderListPage built, shown, painted (tab Open)"), state.workOrders.size(), [&] {
+        page = std::make_unique<WorkOrderListPage>(store, client.navigation());
+        page->resize(1400, 900);
+        page->show();
+        settle();
+    }, [&] { page.reset(); });
+    table.step(QStringLiteral("switch to tab All (filter, sort by date, paint)"), state.workOrders.size(), [&] {
+        page->selectTab(WorkOrderTab::All);
+        settle();
+    }, [&] {
+        page->selectTab(WorkOrderTab::Open);
+        settle();
+    });
+
+    WorkOrderListModel* model = page->model();
+    const auto shown = [model] { return model->rowCount(); };
+    SearchBox* box = page->searchBox();
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"f\" (tab All)"), box, QStringLiteral("f"), shown);
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"ford\" (tab All)"), box, QStringLiteral("ford"), shown);
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"smith\" (tab All)"), box, QStringLiteral("smith"), shown);
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"4123\" (RO number, tab All)"), box, QStringLiteral("4123"), shown);
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"brake pe\" (two words, tab All)"), box,
+                  QStringLiteral("brake pe"), shown);
+    table.step(QStringLiteral("WO search cleared (all 40,000 back, sorted, painted)"), state.workOrders.size(), [&] {
+        box->setText(QString());
+        settle();
+    }, [&] {
+        box->setText(QStringLiteral("ford"));
+        settle();
+    });
+    // Where a keystroke's time goes: matching the rows, then the proxy sorting what is left.
+    const QList<WorkOrderListRow> rows = workOrderListRows(state);
+    const QSet<qint64> mine(state.myOrderIds.begin(), state.myOrderIds.end());
+    table.step(QStringLiteral("anatomy: filterWorkOrders \"f\" alone"), rows.size(),
+               [&] { filterWorkOrders(rows, WorkOrderTab::All, QStringLiteral("f"), mine); });
+    std::unique_ptr<WorkOrderListModel> bare;
+    std::unique_ptr<TableSortProxy> proxy;
+    table.step(QStringLiteral("anatomy: TableSortProxy sort by Date, no view"), rows.size(),
+               [&] { proxy->sort(WorkOrderListModel::Date, Qt::DescendingOrder); },
+               [&] {
+                   proxy = std::make_unique<TableSortProxy>();
+                   bare = std::make_unique<WorkOrderListModel>(store, WorkOrderTab::All);
+                   proxy->setSourceModel(bare.get());
+               });
+    table.step(QStringLiteral("anatomy: TableSortProxy sort by Total, no view"), rows.size(),
+               [&] { proxy->sort(WorkOrderListModel::Total, Qt::DescendingOrder); },
+               [&] {
+                   proxy = std::make_unique<TableSortProxy>();
+                   bare = std::make_unique<WorkOrderListModel>(store, WorkOrderTab::All);
+                   proxy->setSourceModel(bare.get());
+               });
+    table.step(QStringLiteral("anatomy: TableSortProxy re-sort Total to Date, no view"), rows.size(),
+               [&] { proxy->sort(WorkOrderListModel::Date, Qt::DescendingOrder); },
+               [&] { proxy->sort(WorkOrderListModel::Total, Qt::DescendingOrder); });
+    proxy.reset();
+    SortableTable hiddenTable;
+    hiddenTable.setSourceModel(bare.get());
+    table.step(QStringLiteral("anatomy: SortableTable re-sort Total to Date, never shown"), rows.size(),
+               [&] { hiddenTable.setSort(WorkOrderListModel::Date, Qt::DescendingOrder); },
+               [&] { hiddenTable.setSort(WorkOrderListModel::Total, Qt::DescendingOrder); });
+    hiddenTable.setSourceModel(nullptr);
+    table.step(QStringLiteral("anatomy: rows rebuilt and compared (refresh, nothing changed)"), rows.size(),
+               [&] { require(workOrderListRows(state) == rows, "same rows"); });
+
+    table.step(QStringLiteral("WorkOrderListModel::setQuery \"f\" alone (no view)"), state.workOrders.size(),
+               [&] { bare->setQuery(QStringLiteral("f")); },
+               [&] { bare = std::make_unique<WorkOrderListModel>(store, WorkOrderTab::All); });
+    bare.reset();
+
+    SortableTable* sortable = page->table();
+    const QList<std::pair<int, QString>> columns = {
+        {WorkOrderListModel::Number, QStringLiteral("RO #")},   {WorkOrderListModel::Date, QStringLiteral("Date")},
+        {WorkOrderListModel::Vehicle, QStringLiteral("Vehicle")}, {WorkOrderListModel::Customer, QStringLiteral("Customer")},
+        {WorkOrderListModel::Technician, QStringLiteral("Technician")}, {WorkOrderListModel::Total, QStringLiteral("Total")},
+        {WorkOrderListModel::Status, QStringLiteral("Status")}};
+    for (const auto& [column, label] : columns) {
+        table.step(QStringLiteral("sort 40,000 rows by %1 (SortableTable proxy + paint)").arg(label), model->rowCount(), [&] {
+            sortable->setSort(column, Qt::AscendingOrder);
+            settle();
+        }, [&] {
+            sortable->setSort(WorkOrderListModel::Total, Qt::DescendingOrder);
+            settle();
+        });
+    }
+    sortable->setSort(WorkOrderListModel::Date, Qt::DescendingOrder);
+    settle();
+
+    // A refresh brings the same records back (the usual case), or one changed record.
+    const QList<WorkOrder> sameOrders = fullState(data).workOrders;
+    table.step(QStringLiteral("refresh update, nothing changed, list page alive"), sameOrders.size(), [&] {
+        StatePatch p;
+        p.workOrders = sameOrders;
+        store.update(p);
+        settle();
+    });
+    int round = 0;
+    table.step(QStringLiteral("refresh update, one order changed, list page alive"), sameOrders.size(), [&] {
+        QList<WorkOrder> changed = sameOrders;
+        changed[5].status = round % 2 ? QStringLiteral("open") : QStringLiteral("completed");
+        ++round;
+        StatePatch p;
+        p.workOrders = changed;
+        store.update(p);
+        settle();
+    });
+    page.reset();
+
+    table.step(QStringLiteral("customerRows (no search)"), state.customers.size(),
+               [&] { require(customerRows(state, QString()).size() == state.customers.size(), "all customers"); });
+    const CustomerServices services{store, client.api(), client.navigation(), client.outbox()};
+    std::unique_ptr<CustomersPage> customers;
+    table.step(QStringLiteral("CustomersPage built, shown, painted"), state.customers.size(), [&] {
+        customers = std::make_unique<CustomersPage>(services);
+        customers->resize(1400, 900);
+        customers->show();
+        settle();
+    }, [&] { customers.reset(); });
+    const auto customersShown = [&customers] { return customers->model()->rowCount(); };
+    keystrokeStep(table, QStringLiteral("customer search keystroke \"s\""), customers->searchBox(), QStringLiteral("s"),
+                  customersShown);
+    keystrokeStep(table, QStringLiteral("customer search keystroke \"smith\""), customers->searchBox(),
+                  QStringLiteral("smith"), customersShown);
+    keystrokeStep(table, QStringLiteral("customer search keystroke \"512\" (phone)"), customers->searchBox(),
+                  QStringLiteral("512"), customersShown);
+    table.step(QStringLiteral("customer search cleared (all back, sorted, painted)"), state.customers.size(), [&] {
+        customers->searchBox()->setText(QString());
+        settle();
+    }, [&] {
+        customers->searchBox()->setText(QStringLiteral("smith"));
+        settle();
+    });
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/outboxentry.h"
+
+#include <QList>
+
+class BenchClient;
+class BenchTable;
+struct ShopData;
+
+// Each group times its steps into the table.
+void runRefreshSteps(BenchTable& table, const ShopData& data);
+void runCacheSteps(BenchTable& table, const ShopData& data);
+void runSyncSteps(BenchTable& table, const ShopData& data);
+void runListSteps(BenchTable& table, const ShopData& data);
+
+// Queues `count` changes through the client's outbox, as a day offline would: mostly work-order
+// edits, some new work orders, customer, vehicle, part and payment changes. Returns the queue.
+QList<OutboxEntry> queueOfflineChanges(BenchClient& client, int count);

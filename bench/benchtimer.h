@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Times steps and prints them as one table: step, rows, median milliseconds of the runs,
+// and the slowest run. A step's `prepare` runs before each timed run and is not counted.
+class BenchTable
+{
+public:
+    static constexpr int kRuns = 5;
+
+    // A line of the table that names a group of steps.
+    void section(const QString& title);
+    // Returns the median in milliseconds.
+    double step(const QString& name, qsizetype rows, const std::function<void()>& body,
+                const std::function<void()>& prepare = {});
+    // A figure worked out elsewhere (a size, a count), shown in the table as is.
+    void note(const QString& name, const QString& value);
+
+    void print() const;
+
+private:
+    struct Line
+    {
+        QString name;
+        QString rows;
+        QString median;
+        QString slowest;
+        bool isSection = false;
+    };
+    QList<Line> m_lines;
+};
+
+// Stops the run when a step did not do what it should (asserts are off in release builds).
+void require(bool condition, const char* what);
