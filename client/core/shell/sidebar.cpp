@@ -54,6 +54,8 @@ Sidebar::Sidebar(StateStore& state, Navigation& navigation, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    // It takes the focus to scroll by keyboard, so it needs a name to be announced by.
+    scroll->setAccessibleName(QStringLiteral("Navigation"));
     m_sections = new QWidget(scroll);
     m_sectionsLayout = new QVBoxLayout(m_sections);
     m_sectionsLayout->setContentsMargins(0, 4, 0, 8);

@@ -73,6 +73,8 @@ PageFrame::PageFrame(const QString& title, QWidget* parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The body takes the focus to scroll by keyboard; it is announced by the page's title.
+    m_scroll->setAccessibleName(title);
     auto* bodyHolder = new QWidget;
     m_bodyLayout = new QVBoxLayout(bodyHolder);
     m_bodyLayout->setContentsMargins(20, 16, 20, 20);
@@ -91,6 +93,7 @@ void PageFrame::setTitle(const QString& title)
 {
     m_title->setText(title);
     m_title->setToolTip(title);
+    m_scroll->setAccessibleName(title);
 }
 
 void PageFrame::setSubtitle(const QString& subtitle)

@@ -26,8 +26,16 @@ QIcon magnifierIcon()
 SearchBox::SearchBox(QWidget* parent)
     : QLineEdit(parent)
 {
-    addAction(magnifierIcon(), QLineEdit::LeadingPosition);
+    // Each action shows as an icon-only button of its own; its text names the button.
+    QAction* magnifier = addAction(magnifierIcon(), QLineEdit::LeadingPosition);
+    magnifier->setText(tr("Search"));
     setClearButtonEnabled(true);
+    for (QAction* action : actions()) {
+        if (action != magnifier) {
+            action->setText(tr("Clear search"));
+            action->setToolTip(tr("Clear search"));
+        }
+    }
     setFixedWidth(280);
     setPlaceholder(tr("Search"));
 }
