@@ -18,6 +18,7 @@ void removeOutboxCompanions(LocalStore& store)
 {
     store.removeRecord(kUnsettledKey);
     store.removeRecord(kIdMapKey);
+    store.removeRecord(kAcceptedKey);
 }
 
 void saveSettings(StateStore& state, LocalStore& store, const QString& server, const QString& manualSite)

@@ -11,6 +11,8 @@ struct AppState;
 inline const QString kUnsettledKey = QStringLiteral("tvl.outbox.unsettled.v1");
 // The server ids of creates answered since the last completed cache write: [[local, server, kind]].
 inline const QString kIdMapKey = QStringLiteral("tvl.idmap.v1");
+// Entries the server accepted that the stored cache may not hold yet.
+inline const QString kAcceptedKey = QStringLiteral("tvl.outbox.accepted.v1");
 
 // Writes the nineteen cached fields of the state to the cache record.
 void saveCache(LocalStore& store, const AppState& state);

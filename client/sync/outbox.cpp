@@ -109,6 +109,7 @@ void Outbox::forgetOnUserChange()
     if (m_owner) {
         m_unsettled.clear();
         m_idReplacements.clear();
+        m_accepted.clear();
     }
     m_owner = user;
 }
@@ -116,7 +117,9 @@ void Outbox::forgetOnUserChange()
 void Outbox::applyStoredIdReplacements()
 {
     const QJsonArray stored = QJsonDocument::fromJson(m_keyValues.read(kIdMapKey).value_or(QByteArray())).array();
-    if (stored.isEmpty())
+    const QList<OutboxEntry> accepted =
+        outboxFromJson(QJsonDocument::fromJson(m_keyValues.read(kAcceptedKey).value_or(QByteArray())).array());
+    if (stored.isEmpty() && accepted.isEmpty())
         return;
     AppState s = m_store.state();
     for (const QJsonValue& element : stored) {
@@ -129,11 +132,20 @@ void Outbox::applyStoredIdReplacements()
         s.pending = replaceIdInQueue(s.pending, r.kind, r.localId, r.serverId);
         m_idReplacements.append(r);
     }
+    // Accepted before the crash but maybe not in the stored cache: lay them over it in the order
+    // they were sent; the waiting entries, all newer, are laid over afterwards.
+    for (const OutboxEntry& entry : accepted) {
+        layOver(s, entry);
+        m_accepted.append({entry, 0});
+    }
     m_store.update(recordsPatch(s));
     const quint64 next = m_cache.snapshotsTaken() + 1;
     for (IdReplacement& r : m_idReplacements)
         r.snapshot = next;
+    for (AcceptedEntry& a : m_accepted)
+        a.snapshot = next;
     saveIdReplacements();
+    saveAcceptedEntries();
     saveOutbox();
     m_cache.requestWrite();
 }
@@ -145,6 +157,10 @@ void Outbox::forgetStoredReplacements()
     m_idReplacements.removeIf([stored](const IdReplacement& r) { return r.snapshot <= stored; });
     if (m_idReplacements.size() != before)
         saveIdReplacements();
+    const qsizetype acceptedBefore = m_accepted.size();
+    m_accepted.removeIf([stored](const AcceptedEntry& a) { return a.snapshot <= stored; });
+    if (m_accepted.size() != acceptedBefore)
+        saveAcceptedEntries();
 }
 
 // ---- saves ----
@@ -357,6 +373,18 @@ void Outbox::saveIdReplacements()
     m_keyValues.write(kIdMapKey, QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
+void Outbox::saveAcceptedEntries()
+{
+    if (m_accepted.isEmpty()) {
+        m_keyValues.remove(kAcceptedKey);
+        return;
+    }
+    QList<OutboxEntry> entries;
+    for (const AcceptedEntry& a : std::as_const(m_accepted))
+        entries.append(a.entry);
+    m_keyValues.write(kAcceptedKey, QJsonDocument(outboxToJson(entries)).toJson(QJsonDocument::Compact));
+}
+
 void Outbox::setInFlight(const QString& entryId)
 {
     if (m_inFlight == entryId)
@@ -444,6 +472,13 @@ QCoro::Task<bool> Outbox::replay()
 
         if (sent.ok()) {
             AppState after = m_store.state();
+            // Kept on disk until a cache write holds it; written before the queue loses it.
+            for (const OutboxEntry& e : std::as_const(after.pending)) {
+                if (e.id == entry.id)
+                    m_accepted.append({e, m_cache.snapshotsTaken() + 1});
+            }
+            saveAcceptedEntries();
+            m_cache.requestWrite();
             after.pending.removeIf([&](const OutboxEntry& e) { return e.id == entry.id; });
             StatePatch p;
             p.pending = after.pending;

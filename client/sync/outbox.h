@@ -39,10 +39,11 @@ class StateStore;
 // follows with the server's id once the create is answered. An entry leaves that list when a
 // refusal proves the server did not apply it, or when it is accepted.
 //
-// An answered create changes the outbox on disk at once but the cache only with the next
-// background write. Until that write has completed, the id replacements are kept in a small
-// stored list beside the outbox, and the next start puts them into the stored cache before the
-// outbox is laid over it (applyStoredIdReplacements).
+// An accepted entry leaves the outbox on disk at once but reaches the cache only with the next
+// background write. Until that write has completed, the id replacements and the accepted
+// entries themselves are kept in two small stored lists beside the outbox, and the next start
+// puts them into the stored cache before the outbox is laid over it
+// (applyStoredIdReplacements), so a crash in between loses nothing from this PC's copy.
 //
 // An answer that arrives after a sign-out or another user's sign-in is dropped unused.
 class Outbox : public QObject
@@ -106,11 +107,18 @@ private:
         quint64 snapshot = 0; // the first cache snapshot that holds it
     };
 
+    struct AcceptedEntry
+    {
+        OutboxEntry entry;     // as sent, carrying the server's ids
+        quint64 snapshot = 0;  // the first cache snapshot that holds it
+    };
+
     // False when the replay stopped at an entry.
     QCoro::Task<bool> replay();
     // Writes the queue (after the id replacements it depends on).
     void saveOutbox();
     void saveIdReplacements();
+    void saveAcceptedEntries();
     void setUnsettled(const QString& entryId, bool unsettled);
     void setInFlight(const QString& entryId);
     void forgetOnUserChange();
@@ -123,6 +131,7 @@ private:
     DataLoader& m_loader;
     QSet<QString> m_unsettled;
     QList<IdReplacement> m_idReplacements;
+    QList<AcceptedEntry> m_accepted;
     QString m_inFlight;
     // The user the unsettled ids and id replacements belong to.
     std::optional<qint64> m_owner;
