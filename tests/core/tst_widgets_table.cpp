@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <memory>
@@ -216,6 +217,34 @@ private slots:
         QCOMPARE(f.headerText(Name), QStringLiteral("Customer ▲"));
     }
 
+    void editedAndAddedRowsSortByTheirNewValues()
+    {
+        // Prepared sort keys must follow every kind of change, not only resets.
+        QStandardItemModel model;
+        for (const char* text : {"b", "a", "c"})
+            model.appendRow(new QStandardItem(QString::fromLatin1(text)));
+        TableSortProxy proxy;
+        proxy.setSourceModel(&model);
+        proxy.sort(0);
+        auto shown = [&proxy] {
+            QStringList texts;
+            for (int row = 0; row < proxy.rowCount(); ++row)
+                texts << proxy.index(row, 0).data().toString();
+            return texts;
+        };
+        QCOMPARE(shown(), (QStringList{"a", "b", "c"}));
+
+        model.item(1)->setText("z");
+        QCOMPARE(shown(), (QStringList{"b", "c", "z"}));
+        model.appendRow(new QStandardItem("Ä"));
+        QCOMPARE(shown(), (QStringList{"Ä", "b", "c", "z"}));
+        model.removeRow(0);   // "b"
+        model.item(0)->setText("0");   // was "z"
+        QCOMPARE(shown(), (QStringList{"0", "Ä", "c"}));
+        proxy.sort(0, Qt::DescendingOrder);
+        QCOMPARE(shown(), (QStringList{"c", "Ä", "0"}));
+    }
+
     void rowActionsReportSourceRows()
     {
         TableFixture f(ordersNamed({"b", "c", "a"}));
@@ -288,6 +317,48 @@ private slots:
         for (int row = 1; row < f.table.proxy()->rowCount(); ++row) {
             QVERIFY(f.table.proxy()->index(row - 1, Total).data(TableRole::SortValue).toDouble()
                     <= f.table.proxy()->index(row, Total).data(TableRole::SortValue).toDouble());
+        }
+    }
+
+    void sortsFortyThousandTextRowsQuickly()
+    {
+        // Mixed case, accents and digit runs, so that every comparison needs the full rules.
+        const QStringList first = {"Émile", "josé", "Nash", "ñúñez", "Ortiz", "evans", "ZOE", "Ana"};
+        auto orders = [&first](int seed) {
+            QRandomGenerator random(seed);
+            QList<Order> rows;
+            for (int i = 0; i < 40000; ++i) {
+                rows.append({QStringLiteral("RO %1").arg(random.bounded(100000)),
+                             QStringLiteral("%1 Customer %2")
+                                 .arg(first[random.bounded(first.size())])
+                                 .arg(random.bounded(5000)),
+                             random.bounded(10000.0), {}});
+            }
+            return rows;
+        };
+        TableFixture f(orders(1));
+        f.modelTester.reset();
+        f.proxyTester.reset();
+
+        QElapsedTimer timer;
+        timer.start();
+        f.table.setSort(Name, Qt::AscendingOrder);
+        const qint64 sorted = timer.restart();
+        f.model.setRows(orders(2));   // as a search keystroke does
+        const qint64 resorted = timer.elapsed();
+        qInfo("40,000 rows: sort %lld ms, re-sort after reset %lld ms", sorted, resorted);
+        QVERIFY2(sorted + resorted < 1000,
+                 qPrintable(QStringLiteral("%1 ms + %2 ms").arg(sorted).arg(resorted)));
+
+        // Still the reading order, with ties in source order.
+        const TableSortProxy* proxy = f.table.proxy();
+        for (int row = 1; row < proxy->rowCount(); ++row) {
+            const QModelIndex before = proxy->index(row - 1, Name);
+            const QModelIndex after = proxy->index(row, Name);
+            const int order = proxy->compareValues(before.data(TableRole::SortValue),
+                                                   after.data(TableRole::SortValue));
+            QVERIFY(order < 0
+                    || (order == 0 && proxy->mapToSource(before).row() < proxy->mapToSource(after).row()));
         }
     }
 };

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QSortFilterProxyModel>
 
 #include <optional>
@@ -36,20 +37,33 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
-    // A cell's sort value, prepared once per sort rather than on every comparison.
+    // A cell's sort value, prepared once per distinct value rather than on every comparison.
     struct Key {
         std::optional<double> number;
-        QString text;   // case and accents folded away
+        QString text;   // accents folded away; only where there is no collated key
         std::optional<QCollatorSortKey> collated;
     };
+    // A text's key, kept for reuse after the source changes.
+    struct CachedKey {
+        Key key;
+        quint32 build = 0;   // the last ranks build that met the text
+        int slot = 0;        // its key's place in that build
+    };
 
-    Key makeKey(const QVariant& value) const;
     int compareKeys(const Key& a, const Key& b) const;
-    const Key& keyFor(const QModelIndex& sourceIndex) const;
+    // Each source row's place in the column's order, equal values sharing one; built on the
+    // first comparison after a change, so a sort compares two integers per step.
+    const std::vector<int>& ranksFor(int column) const;
+    std::vector<int> buildRanks(int column) const;
+    // Ranks go with any change of the source; text keys only with the source itself.
     void dropKeys();
+    void dropTextKeys();
+    void dropKeysOf(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
     QCollator m_collator;
-    mutable std::vector<Key> m_keys;
-    mutable int m_keysColumn = -1;
+    mutable std::vector<std::vector<int>> m_ranks;   // per source column; empty: not built
+    mutable QHash<QString, CachedKey> m_textKeys;   // texts of the last column ranked
+    mutable int m_textKeysColumn = -1;
+    mutable quint32 m_build = 0;
     QList<QMetaObject::Connection> m_sourceConnections;
 };
