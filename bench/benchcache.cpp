@@ -60,4 +60,8 @@ void runCacheSteps(BenchTable& table, const ShopData& data)
         const AppState initial = QCoro::waitFor(loadInitialState(local, client.vault(), true));
         require(initial.workOrders.size() == state.workOrders.size() && initial.pending.size() == queue.size(), "initial.workOrders.size() == state.workOrders.size() && initial.pending.size() == queue.size()");
     });
+    table.stall(QStringLiteral("start-up: loadInitialState, UI thread's longest stall"), records, [&] {
+        const AppState initial = QCoro::waitFor(loadInitialState(local, client.vault(), true));
+        require(initial.workOrders.size() == state.workOrders.size(), "initial.workOrders.size() == state.workOrders.size()");
+    });
 }

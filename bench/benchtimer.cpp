@@ -1,6 +1,7 @@
 #include "benchtimer.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QLocale>
 #include <QTextStream>
 
@@ -34,6 +35,35 @@ double BenchTable::step(const QString& name, qsizetype rows, const std::function
         timer.start();
         body();
         times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.at(kRuns / 2);
+    m_lines.append({name, rows > 0 ? QLocale(QLocale::English).toString(rows) : QString(),
+                    milliseconds(median), milliseconds(times.last())});
+    std::fprintf(stderr, "   %-62s %10.2f ms\n", qPrintable(name), median);
+    return median;
+}
+
+double BenchTable::stall(const QString& name, qsizetype rows, const std::function<void()>& body)
+{
+    QList<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        const auto tick = [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        };
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, tick);
+        ticker.start();
+        body();
+        tick();
+        times.append(double(longest) / 1e6);
     }
     std::sort(times.begin(), times.end());
     const double median = times.at(kRuns / 2);

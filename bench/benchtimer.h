@@ -17,6 +17,9 @@ public:
     // Returns the median in milliseconds.
     double step(const QString& name, qsizetype rows, const std::function<void()>& body,
                 const std::function<void()>& prepare = {});
+    // Like step, but the figure is the longest time the event loop went without turning while
+    // `body` ran (it waits in a nested loop, e.g. QCoro::waitFor): what a user feels as a freeze.
+    double stall(const QString& name, qsizetype rows, const std::function<void()>& body);
     // A figure worked out elsewhere (a size, a count), shown in the table as is.
     void note(const QString& name, const QString& value);
 

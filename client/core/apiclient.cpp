@@ -66,6 +66,15 @@ ApiError errorForResponse(int status, const QByteArray& body)
     return {ApiError::Kind::Server, message, status};
 }
 
+Result<QJsonValue> parseAnswer(const RawResponse& response)
+{
+    if (response.body.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    if (auto value = parseJson(response.body))
+        return *value;
+    return ApiError{ApiError::Kind::BadResponse, kUnreadable, response.status};
+}
+
 ApiClient::ApiClient(std::function<ApiEndpoint()> endpoint, QNetworkAccessManager* network,
                      QObject* parent)
     : QObject(parent)
@@ -127,12 +136,7 @@ QCoro::Task<Result<QJsonValue>> ApiClient::json(QByteArray method, QString path,
                                  authenticated, std::move(extra));
     if (!response)
         co_return response.error();
-    const QByteArray& text = response.value().body;
-    if (text.trimmed().isEmpty())
-        co_return QJsonValue(QJsonValue::Null);
-    if (auto value = parseJson(text))
-        co_return *value;
-    co_return ApiError{ApiError::Kind::BadResponse, kUnreadable, response.value().status};
+    co_return parseAnswer(response.value());
 }
 
 QCoro::Task<Result<QJsonValue>> ApiClient::get(QString path)

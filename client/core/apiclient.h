@@ -83,6 +83,10 @@ private:
     int m_timeoutMs = kDefaultTimeoutMs;
 };
 
+// The parsed body of a 2xx answer: an empty body is a null value, text that is not one JSON
+// value an error. Keeps no state, so a worker thread may parse a large answer with it.
+Result<QJsonValue> parseAnswer(const RawResponse& response);
+
 // The error for a non-2xx answer (or none at all when status is 0).
 ApiError errorForResponse(int status, const QByteArray& body);
 

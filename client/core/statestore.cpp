@@ -2,13 +2,35 @@
 
 namespace {
 
+// Whether a new value is the one already held. Lists and maps compare by their shared data, in
+// constant time: a patch that passes a field on unchanged (built from a copy of the state)
+// shares it, and comparing tens of thousands of records element by element would cost what
+// the check is meant to save. A list rebuilt with equal content counts as changed.
+template<class T>
+bool sameValue(const QList<T>& held, const QList<T>& next)
+{
+    return held.isSharedWith(next);
+}
+
+template<class K, class V>
+bool sameValue(const QMap<K, V>& held, const QMap<K, V>& next)
+{
+    return held.isSharedWith(next);
+}
+
+template<class T>
+bool sameValue(const T& held, const T& next)
+{
+    return held == next;
+}
+
 template<class T>
 void apply(const Change<T>& change, T& field, StateField name, StateFields& touched)
 {
-    if (change.has_value()) {
-        field = *change;
-        touched |= name;
-    }
+    if (!change.has_value() || sameValue(field, *change))
+        return;
+    field = *change;
+    touched |= name;
 }
 
 } // namespace

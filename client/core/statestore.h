@@ -119,7 +119,9 @@ public:
 
     const AppState& state() const { return m_state; }
 
-    // Applied at once; `changed` is emitted for every update, even an empty one.
+    // Applied at once; `changed` is emitted for every update, even an empty one, and names the
+    // fields whose value changed: a list or map that shares its data with the one held, or any
+    // other value equal to the one held, is left out.
     void update(const StatePatch& patch);
 
 signals:

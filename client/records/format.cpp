@@ -54,7 +54,8 @@ QString formatNumber(std::optional<double> value, int maxDecimals)
 
 std::optional<QDateTime> parseDate(const std::optional<QString>& text)
 {
-    static const QRegularExpression iso(QStringLiteral(
+    // One per thread: refreshes normalise on worker threads.
+    thread_local const QRegularExpression iso(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?\s*([Zz]|[+-]\d{2}(?::?\d{2})?)?)?$)"));
     if (!text)
         return std::nullopt;
@@ -143,7 +144,7 @@ std::optional<double> parseMoneyInput(const QString& text)
 
 bool matchesSearch(const QString& text, const QString& query)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    thread_local const QRegularExpression whitespace(QStringLiteral("\\s+"));
     const QStringList words = query.toLower().split(whitespace, Qt::SkipEmptyParts);
     if (words.isEmpty())
         return true;

@@ -9,7 +9,8 @@
 std::optional<double> parseNumberText(const QString& text)
 {
     // Plain decimal notation only: QString::toDouble alone would also take "inf" and "nan".
-    static const QRegularExpression decimal(
+    // One per thread: refreshes normalise on worker threads.
+    thread_local const QRegularExpression decimal(
         QStringLiteral(R"(^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$)"));
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || !decimal.match(trimmed).hasMatch())

@@ -44,19 +44,28 @@ QString nowIso()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-// The record fields the outbox changes, all in one update.
-StatePatch recordsPatch(const AppState& s)
+template<class C>
+void patchIfChanged(Change<C>& field, const C& held, const C& next)
+{
+    if (!held.isSharedWith(next))
+        field = next;
+}
+
+// The record fields the outbox changed in `s`, a copy of `held` (the store's state), all in one
+// update. Fields the change left alone stay out of the patch, so that views of them (40,000 work
+// orders behind a customer save) are not rebuilt for nothing.
+StatePatch recordsPatch(const AppState& held, const AppState& s)
 {
     StatePatch p;
-    p.workOrders = s.workOrders;
-    p.myOrderIds = s.myOrderIds;
-    p.customers = s.customers;
-    p.vehicles = s.vehicles;
-    p.inventory = s.inventory;
-    p.inspections = s.inspections;
-    p.payments = s.payments;
-    p.pending = s.pending;
-    p.idRemaps = s.idRemaps;
+    patchIfChanged(p.workOrders, held.workOrders, s.workOrders);
+    patchIfChanged(p.myOrderIds, held.myOrderIds, s.myOrderIds);
+    patchIfChanged(p.customers, held.customers, s.customers);
+    patchIfChanged(p.vehicles, held.vehicles, s.vehicles);
+    patchIfChanged(p.inventory, held.inventory, s.inventory);
+    patchIfChanged(p.inspections, held.inspections, s.inspections);
+    patchIfChanged(p.payments, held.payments, s.payments);
+    patchIfChanged(p.pending, held.pending, s.pending);
+    patchIfChanged(p.idRemaps, held.idRemaps, s.idRemaps);
     return p;
 }
 
@@ -138,7 +147,7 @@ void Outbox::applyStoredIdReplacements()
         layOver(s, entry);
         m_accepted.append({entry, 0});
     }
-    m_store.update(recordsPatch(s));
+    m_store.update(recordsPatch(m_store.state(), s));
     const quint64 next = m_cache.snapshotsTaken() + 1;
     for (IdReplacement& r : m_idReplacements)
         r.snapshot = next;
@@ -298,7 +307,7 @@ void Outbox::deleteRecord(const QString& kind, qint64 id, const QString& name)
 {
     AppState s = m_store.state();
     removeLocally(s, kind, id);
-    m_store.update(recordsPatch(s));
+    m_store.update(recordsPatch(m_store.state(), s));
     enqueue(kind, QStringLiteral("delete"), id, QJsonObject(), QJsonValue(), deleteSummary(kind, name));
 }
 
@@ -323,7 +332,7 @@ void Outbox::enqueue(const QString& kind, const QString& action, qint64 entityId
         s.inspections.remove(entityId);
         s.payments.remove(entityId);
     }
-    m_store.update(recordsPatch(s));
+    m_store.update(recordsPatch(m_store.state(), s));
     saveOutbox();
     m_cache.requestWrite();
     requestSync();
@@ -555,7 +564,7 @@ void Outbox::replaceLocalId(const QString& kind, qint64 localId, qint64 serverId
     AppState s = m_store.state();
     replaceIdInState(s, kind, localId, serverId);
     s.pending = replaceIdInQueue(s.pending, kind, localId, serverId);
-    m_store.update(recordsPatch(s));
+    m_store.update(recordsPatch(m_store.state(), s));
     // Every snapshot taken from now on holds the replacement.
     m_idReplacements.append({kind, localId, serverId, m_cache.snapshotsTaken() + 1});
     // The list first: the queue on disk may carry the server's id only once the store also
@@ -583,7 +592,7 @@ void Outbox::discardEntry(const OutboxEntry& entry)
             });
         }
     }
-    StatePatch p = recordsPatch(s);
+    StatePatch p = recordsPatch(m_store.state(), s);
     p.lastError = std::optional<QString>();
     m_store.update(p);
     saveOutbox();

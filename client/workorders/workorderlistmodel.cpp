@@ -45,6 +45,11 @@ WorkOrderListModel::WorkOrderListModel(StateStore& store, WorkOrderTab tab, QObj
     m_all = workOrderListRows(state);
     m_mine = toSet(state.myOrderIds);
     m_waiting = waitingWorkOrderIds(state.pending);
+    m_fromOrders = state.workOrders;
+    m_fromCustomers = state.customers;
+    m_fromVehicles = state.vehicles;
+    m_fromMine = state.myOrderIds;
+    m_fromPending = state.pending;
     m_shown = filterWorkOrders(m_all, m_tab, m_query, m_mine);
     connect(&m_store, &StateStore::changed, this, &WorkOrderListModel::onStateChanged);
 }
@@ -94,7 +99,12 @@ void WorkOrderListModel::onStateChanged(StateFields fields)
     }
     const AppState& state = m_store.state();
     bool refilterNeeded = m_filterStale;
-    if (fields & (StateField::WorkOrders | StateField::Vehicles | StateField::Customers)) {
+    if ((fields & (StateField::WorkOrders | StateField::Vehicles | StateField::Customers))
+        && !(m_fromOrders.isSharedWith(state.workOrders) && m_fromCustomers.isSharedWith(state.customers)
+             && m_fromVehicles.isSharedWith(state.vehicles))) {
+        m_fromOrders = state.workOrders;
+        m_fromCustomers = state.customers;
+        m_fromVehicles = state.vehicles;
         // A refresh usually brings back what is already shown; that costs no reset.
         QList<WorkOrderListRow> rows = workOrderListRows(state);
         if (rows != m_all) {
@@ -102,11 +112,13 @@ void WorkOrderListModel::onStateChanged(StateFields fields)
             refilterNeeded = true;
         }
     }
-    if (fields & StateField::MyOrderIds) {
+    if ((fields & StateField::MyOrderIds) && !m_fromMine.isSharedWith(state.myOrderIds)) {
+        m_fromMine = state.myOrderIds;
         m_mine = toSet(state.myOrderIds);
         refilterNeeded = refilterNeeded || m_tab == WorkOrderTab::Mine;
     }
-    if (fields & StateField::Pending) {
+    if ((fields & StateField::Pending) && !m_fromPending.isSharedWith(state.pending)) {
+        m_fromPending = state.pending;
         QSet<qint64> waiting = waitingWorkOrderIds(state.pending);
         if (waiting != m_waiting) {
             m_waiting = std::move(waiting);

@@ -57,6 +57,13 @@ private:
     QList<int> m_shown; // positions in m_all
     QSet<qint64> m_mine;
     QSet<qint64> m_waiting;
+    // The state's lists the rows and sets above were made from (shared, so free to keep): a
+    // change that hands back the same lists rebuilds nothing.
+    QList<WorkOrder> m_fromOrders;
+    QList<::Customer> m_fromCustomers;
+    QList<::Vehicle> m_fromVehicles;
+    QList<qint64> m_fromMine;
+    QList<OutboxEntry> m_fromPending;
     bool m_paused = false;
     StateFields m_missed;
     bool m_filterStale = false; // tab or search changed while paused

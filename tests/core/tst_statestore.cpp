@@ -29,7 +29,7 @@ private slots:
         StateStore store(initial);
         QSignalSpy changed(&store, &StateStore::changed);
 
-        store.update({.workOrders = QList<WorkOrder>{WorkOrder{.id = 5}}, .online = false, .pending = QList<OutboxEntry>{}});
+        store.update({.workOrders = QList<WorkOrder>{WorkOrder{.id = 5}}, .online = false, .pending = QList<OutboxEntry>{OutboxEntry{.id = QStringLiteral("e")}}});
 
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().first().value<StateFields>(),
@@ -42,6 +42,31 @@ private slots:
         store.update({});
         QCOMPARE(changed.size(), 2);
         QCOMPARE(changed.last().first().value<StateFields>(), StateFields());
+    }
+
+    // Views rebuild from the flags: a patch that passes the held lists back (a copy of the state
+    // with one field changed) or repeats a value must not make them rebuild everything.
+    void unchangedFieldsAreNotReported()
+    {
+        AppState initial;
+        initial.workOrders = {WorkOrder{.id = 1}};
+        initial.customers = {Customer{.id = 2}};
+        initial.payments.insert(1, {});
+        initial.token = QStringLiteral("t");
+        StateStore store(initial);
+        QSignalSpy changed(&store, &StateStore::changed);
+
+        AppState copy = store.state();
+        copy.customers.append(Customer{.id = 3});
+        store.update({.workOrders = copy.workOrders, .customers = copy.customers, .payments = copy.payments,
+                      .token = QStringLiteral("t"), .online = false});
+        QCOMPARE(changed.last().first().value<StateFields>(), StateFields(StateField::Customers) | StateField::Online);
+        QCOMPARE(store.state().customers.size(), 2);
+
+        // Equal content in a new list counts as a change: comparing it would cost a full pass.
+        store.update({.workOrders = QList<WorkOrder>{WorkOrder{.id = 1}}, .token = std::nullopt});
+        QCOMPARE(changed.last().first().value<StateFields>(), StateFields(StateField::WorkOrders) | StateField::Token);
+        QCOMPARE(store.state().token, std::nullopt);
     }
 
     // `.token = std::nullopt` must clear the field, not leave it alone: sign-out
@@ -74,7 +99,9 @@ private slots:
 
         store.update(cacheResetPatch());
 
-        QCOMPARE(changed.first().first().value<StateFields>(), kCachedFields);
+        // Fields that already held their initial value did not change.
+        QCOMPARE(changed.first().first().value<StateFields>(),
+                 StateFields(StateField::Customers) | StateField::Shop | StateField::NextTempId);
         QVERIFY(store.state().customers.isEmpty());
         QCOMPARE(store.state().nextTempId, -1);
         QCOMPARE(store.state().shop, Shop());
