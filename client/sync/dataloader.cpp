@@ -444,60 +444,45 @@ QCoro::Task<> DataLoader::reloadJobsAndRate()
     m_cache.requestWrite();
 }
 
+void DataLoader::updateCached(const StatePatch& patch)
+{
+    m_store.update(patch);
+    m_cache.requestWrite();
+}
+
 void DataLoader::setJobs(QList<Job> jobs)
 {
-    StatePatch p;
-    p.jobs = jobs;
-    m_store.update(p);
-    m_cache.requestWrite();
+    updateCached({.jobs = std::move(jobs)});
 }
 
 void DataLoader::setShopSettings(ShopSettings settings)
 {
-    StatePatch p;
-    p.shopSettings = settings;
-    m_store.update(p);
-    m_cache.requestWrite();
+    updateCached({.shopSettings = settings});
 }
 
 void DataLoader::setInspectionItems(QList<ChecklistItem> items)
 {
-    StatePatch p;
-    p.inspectionItems = items;
-    m_store.update(p);
-    m_cache.requestWrite();
+    updateCached({.inspectionItems = std::move(items)});
 }
 
 void DataLoader::setLibraries(QList<Library> libraries)
 {
-    StatePatch p;
-    p.libraries = libraries;
-    m_store.update(p);
-    m_cache.requestWrite();
+    updateCached({.libraries = std::move(libraries)});
 }
 
 void DataLoader::setLibraryEntries(qint64 libraryId, QList<LibraryEntry> entries)
 {
     auto all = m_store.state().libraryEntries;
-    all.insert(libraryId, entries);
-    StatePatch p;
-    p.libraryEntries = all;
-    m_store.update(p);
-    m_cache.requestWrite();
+    all.insert(libraryId, std::move(entries));
+    updateCached({.libraryEntries = std::move(all)});
 }
 
 void DataLoader::setTransmissions(QList<Transmission> transmissions)
 {
-    StatePatch p;
-    p.transmissions = transmissions;
-    m_store.update(p);
-    m_cache.requestWrite();
+    updateCached({.transmissions = std::move(transmissions)});
 }
 
 void DataLoader::setEmployees(QList<Employee> employees)
 {
-    StatePatch p;
-    p.employees = employees;
-    m_store.update(p);
-    m_cache.requestWrite();
+    updateCached({.employees = std::move(employees)});
 }

@@ -18,6 +18,7 @@
 class ApiClient;
 class CacheWriter;
 class StateStore;
+struct StatePatch;
 struct ShopSettings;
 
 // Fills the local copy from the server and keeps the stored cache in step with it.
@@ -62,6 +63,8 @@ Q_SIGNALS:
     void shopAccountDeleted();
 
 private:
+    // Puts a store setter's fields into the state and schedules the cache write.
+    void updateCached(const StatePatch& patch);
     // The bookkeeping of guarded calls: online/sessionExpired follow the outcome.
     void noteOutcome(const ApiError* error);
     template<class T>
