@@ -77,3 +77,12 @@ std::optional<WorkOrder> workOrderById(const AppState& state, std::optional<qint
 {
     return firstWithId(state.workOrders, id);
 }
+
+std::optional<qint64> currentId(const AppState& state, std::optional<qint64> id)
+{
+    if (id && *id < 0) {
+        if (const auto remapped = state.idRemaps.constFind(*id); remapped != state.idRemaps.cend())
+            return remapped.value();
+    }
+    return id;
+}

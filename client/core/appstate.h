@@ -89,3 +89,7 @@ std::optional<Customer> customerById(const AppState& state, std::optional<qint64
 std::optional<Vehicle> vehicleById(const AppState& state, std::optional<qint64> id);
 std::optional<Employee> employeeById(const AppState& state, std::optional<qint64> id);
 std::optional<WorkOrder> workOrderById(const AppState& state, std::optional<qint64> id);
+
+// The id a record goes by now: the server's id for a local id whose create was accepted in this
+// run (idRemaps), else the id itself.
+std::optional<qint64> currentId(const AppState& state, std::optional<qint64> id);

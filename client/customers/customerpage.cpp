@@ -137,8 +137,7 @@ void CustomerPage::refresh()
 {
     const AppState& state = m_services.state.state();
     // A record saved on this PC keeps showing once the server has given it its own id.
-    if (const auto remapped = state.idRemaps.constFind(m_id); remapped != state.idRemaps.cend())
-        m_id = remapped.value();
+    m_id = *currentId(state, m_id);
     const std::optional<Customer> customer = customerById(state, m_id);
     m_edit->setVisible(customer.has_value());
     m_delete->setVisible(customer.has_value() && isAdmin(state));

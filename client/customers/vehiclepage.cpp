@@ -134,8 +134,7 @@ void VehiclePage::refresh()
 {
     const AppState& state = m_services.state.state();
     // A record saved on this PC keeps showing once the server has given it its own id.
-    if (const auto remapped = state.idRemaps.constFind(m_id); remapped != state.idRemaps.cend())
-        m_id = remapped.value();
+    m_id = *currentId(state, m_id);
     const std::optional<Vehicle> vehicle = vehicleById(state, m_id);
     m_manual->setVisible(vehicle.has_value());
     m_newWorkOrder->setVisible(vehicle.has_value() && currentRole(state) != QLatin1String("technician"));

@@ -28,17 +28,6 @@
 
 namespace {
 
-// A form may still hold the local id of an owner or vehicle whose create the server accepted
-// while the form was open; the saved record must point at the server's id.
-std::optional<qint64> currentId(const AppState& state, std::optional<qint64> id)
-{
-    if (id && *id < 0) {
-        if (const auto remapped = state.idRemaps.constFind(*id); remapped != state.idRemaps.cend())
-            return remapped.value();
-    }
-    return id;
-}
-
 QString nowIso()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -195,6 +184,7 @@ Vehicle Outbox::saveVehicle(Vehicle vehicle)
     if (isNew)
         vehicle.id = takeTempId();
     AppState s = m_store.state();
+    // The form may still hold an owner's local id that the server replaced while it was open.
     vehicle.customer_id = currentId(s, vehicle.customer_id);
     if (const std::optional<Customer> owner = customerById(s, vehicle.customer_id))
         vehicle.customer_name = customerName(*owner);

@@ -220,12 +220,10 @@ bool EditorDraft::followReferences()
 {
     const AppState& s = m_store.state();
     const auto moved = [&s](std::optional<qint64>& id) {
-        if (!id || *id >= 0)
+        const std::optional<qint64> now = currentId(s, id);
+        if (now == id)
             return false;
-        const auto remapped = s.idRemaps.constFind(*id);
-        if (remapped == s.idRemaps.cend())
-            return false;
-        id = remapped.value();
+        id = now;
         return true;
     };
     bool any = false;
