@@ -36,9 +36,9 @@ bool looksLikeEmail(const QString &email)
 std::optional<Fault> checkPassword(const QString &password)
 {
     if (password.size() < kMinPassword)
-        return Fault{400, QStringLiteral("The password needs at least 8 characters.")};
+        return Fault{http::BadRequest, QStringLiteral("The password needs at least 8 characters.")};
     if (password.size() > kMaxPassword)
-        return Fault{400, QStringLiteral("The password is too long.")};
+        return Fault{http::BadRequest, QStringLiteral("The password is too long.")};
     return std::nullopt;
 }
 
@@ -104,12 +104,12 @@ Result<qint64> addEmployee(Database &db, qint64 shopId, const QString &first, co
     if (auto f = checkPassword(password))
         return *f;
     if (!looksLikeEmail(email.trimmed()))
-        return Fault{400, QStringLiteral("Enter a valid email address.")};
+        return Fault{http::BadRequest, QStringLiteral("Enter a valid email address.")};
     const auto taken = emailTaken(db, shopId, email, 0);
     if (!taken)
         return storageFault();
     if (*taken)
-        return Fault{409, QStringLiteral("An employee with this email already exists.")};
+        return Fault{http::Conflict, QStringLiteral("An employee with this email already exists.")};
     const QString hash = passwords::hash(password);
     if (hash.isEmpty())
         return storageFault();
@@ -125,9 +125,9 @@ Result<qint64> addEmployee(Database &db, qint64 shopId, const QString &first, co
 Result<qint64> createShop(Database &db, const QString &shopName, const NewAdmin &admin, bool demo)
 {
     if (shopName.trimmed().isEmpty())
-        return Fault{400, QStringLiteral("The shop needs a name.")};
+        return Fault{http::BadRequest, QStringLiteral("The shop needs a name.")};
     if (admin.firstName.trimmed().isEmpty())
-        return Fault{400, QStringLiteral("The administrator needs a name.")};
+        return Fault{http::BadRequest, QStringLiteral("The administrator needs a name.")};
     if (auto f = checkPassword(admin.password))
         return *f;
     auto shopId = db.insert(QStringLiteral("INSERT INTO shops (name, setup_completed, is_demo, created_at) VALUES (?, ?, ?, ?) RETURNING id"),
@@ -147,14 +147,26 @@ Result<QJsonObject> login(Database &db, const QString &email, const QString &pas
 {
     const QString key = emailKey(email);
     if (key.isEmpty() || password.isEmpty())
-        return Fault{400, QStringLiteral("Enter your email and password.")};
+        return Fault{http::BadRequest, QStringLiteral("Enter your email and password.")};
     const QString now = nowIso();
     const QString windowStart = isoTime(QDateTime::currentDateTimeUtc().addSecs(-kFailureWindowSecs));
     auto failures = db.scalar(QStringLiteral("SELECT COUNT(*) FROM login_failures WHERE email_key = ? AND failed_at > ?"), {key, windowStart});
     if (!failures)
         return storageFault();
-    if (failures->toLongLong() >= kMaxFailures)
-        return Fault{429, QStringLiteral("Too many failed sign-ins for this email. Wait 15 minutes and try again.")};
+    if (failures->toLongLong() >= kMaxFailures) {
+        // A try can succeed once fewer than kMaxFailures failures remain in the window, that is
+        // when the kMaxFailures-th newest one leaves it.
+        auto oldest = db.scalar(QStringLiteral("SELECT failed_at FROM login_failures WHERE email_key = ? AND failed_at > ? "
+                                               "ORDER BY failed_at DESC LIMIT 1 OFFSET %1").arg(kMaxFailures - 1),
+                                {key, windowStart});
+        if (!oldest)
+            return storageFault();
+        const QDateTime clears = QDateTime::fromString(oldest->toString(), Qt::ISODateWithMs).addSecs(kFailureWindowSecs);
+        const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(clears);
+        const int wait = clears.isValid() ? int(qBound<qint64>(1, (ms + 999) / 1000, qint64(kFailureWindowSecs))) : kFailureWindowSecs;
+        return Fault{http::TooManyRequests, QStringLiteral("Too many failed sign-ins for this email. Wait 15 minutes and try again."),
+                     QString(), wait};
+    }
 
     auto q = db.run(QStringLiteral("SELECT id, shop_id, first_name, last_name, role, password_hash FROM employees "
                                    "WHERE email_key = ? AND deleted_at IS NULL ORDER BY id"),
@@ -184,12 +196,12 @@ Result<QJsonObject> login(Database &db, const QString &email, const QString &pas
     db.run(QStringLiteral("DELETE FROM login_failures WHERE failed_at <= ?"), {windowStart});
     if (!db.run(QStringLiteral("INSERT INTO login_failures (email_key, failed_at) VALUES (?, ?)"), {key, now}))
         return storageFault();
-    return Fault{401, QStringLiteral("Wrong email or password.")};
+    return Fault{http::Unauthorized, QStringLiteral("Wrong email or password."), QStringLiteral("bad_credentials")};
 }
 
 Result<Session> sessionFor(Database &db, const QString &token)
 {
-    const Fault expired{401, QStringLiteral("Your session has expired. Please sign in again.")};
+    const Fault expired{http::Unauthorized, QStringLiteral("Your session has expired. Please sign in again."), QStringLiteral("token_expired")};
     if (token.isEmpty() || token.size() > 200)
         return expired;
     const QString hash = passwords::tokenHash(token);
@@ -253,7 +265,7 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
 {
     const auto before = fetch(db, who.shopId, id);
     if (!before)
-        return Fault{404, QStringLiteral("That employee does not exist.")};
+        return Fault{http::NotFound, QStringLiteral("That employee does not exist.")};
     const auto in = readEmployee(body);
     if (!in)
         return body.fault();
@@ -261,13 +273,13 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     if (!taken)
         return storageFault();
     if (*taken)
-        return Fault{409, QStringLiteral("An employee with this email already exists.")};
+        return Fault{http::Conflict, QStringLiteral("An employee with this email already exists.")};
     if (before->value(QStringLiteral("role")).toString() == QLatin1String("admin") && in->role != QLatin1String("admin")) {
         const auto admins = adminCount(db, who.shopId);
         if (!admins)
             return storageFault();
         if (*admins <= 1)
-            return Fault{400, QStringLiteral("The shop needs at least one administrator.")};
+            return Fault{http::BadRequest, QStringLiteral("The shop needs at least one administrator.")};
     }
     if (!db.run(QStringLiteral("UPDATE employees SET first_name = ?, last_name = ?, email = ?, email_key = ?, role = ?, updated_at = ? "
                                "WHERE shop_id = ? AND id = ?"),
@@ -286,15 +298,15 @@ Done remove(Database &db, const Session &who, qint64 id)
 {
     const auto e = fetch(db, who.shopId, id);
     if (!e)
-        return Fault{404, QStringLiteral("That employee does not exist.")};
+        return Fault{http::NotFound, QStringLiteral("That employee does not exist.")};
     if (id == who.employeeId)
-        return Fault{400, QStringLiteral("You can't delete your own account.")};
+        return Fault{http::BadRequest, QStringLiteral("You can't delete your own account.")};
     if (e->value(QStringLiteral("role")).toString() == QLatin1String("admin")) {
         const auto admins = adminCount(db, who.shopId);
         if (!admins)
             return storageFault();
         if (*admins <= 1)
-            return Fault{400, QStringLiteral("The shop needs at least one administrator.")};
+            return Fault{http::BadRequest, QStringLiteral("The shop needs at least one administrator.")};
     }
     // Kept as a former employee so work orders and logs still show the name.
     if (!db.run(QStringLiteral("UPDATE employees SET deleted_at = ?, updated_at = ? WHERE shop_id = ? AND id = ?"),
@@ -311,7 +323,7 @@ Done resetPassword(Database &db, const Session &who, qint64 id, Fields &body)
 {
     const auto e = fetch(db, who.shopId, id);
     if (!e)
-        return Fault{404, QStringLiteral("That employee does not exist.")};
+        return Fault{http::NotFound, QStringLiteral("That employee does not exist.")};
     const QString password = body.textOr(QStringLiteral("password"));
     if (!body.ok())
         return body.fault();

@@ -4,6 +4,7 @@
 #include "idempotency.h"
 #include "routes.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -55,12 +56,35 @@ bool isChange(const QString &method)
 void send(QHttpServerResponder &responder, const Reply &reply, const QByteArray &allow)
 {
     const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    if (!allow.isEmpty())
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Allow", allow}}, status);
-    else if (reply.contentType.isEmpty())
+    if (reply.contentType.isEmpty()) {
         responder.write(status);
-    else
+        return;
+    }
+    if (allow.isEmpty() && reply.headers.isEmpty()) {
         responder.write(reply.body, {{"Content-Type", reply.contentType}}, status);
+        return;
+    }
+    responder.writeStatusLine(status);
+    responder.writeHeader("Content-Type", reply.contentType);
+    if (!allow.isEmpty())
+        responder.writeHeader("Allow", allow);
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+}
+
+// What an Idempotency-Key stands for: this exact request, so that the key reused for another
+// body is refused rather than answered with the first request's outcome.
+QString requestHash(const QString &method, const QString &path, const QByteArray &body)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(method.toUtf8());
+    h.addData(QByteArrayView("\n"));
+    h.addData(path.toUtf8());
+    h.addData(QByteArrayView("\n"));
+    h.addData(body);
+    return QString::fromLatin1(h.result().toHex());
 }
 
 // Method, path and outcome only: never the query, headers or body.
@@ -117,21 +141,21 @@ bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 
 void ApiServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    makeResponder(request, socket).write(QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("Not found.")}}),
-                                         QHttpServerResponder::StatusCode::NotFound);
+    QHttpServerResponder responder = makeResponder(request, socket);
+    send(responder, Reply::error(http::NotFound, QStringLiteral("Not found.")), {});
 }
 
 ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const QString &method, const QString &path)
 {
     const QByteArray raw = request.body();
     if (raw.size() > kMaxBody)
-        return {Reply::error(413, QStringLiteral("The request is too large (at most 32 MB).")), {}};
+        return {Reply::error(http::TooLarge, QStringLiteral("The request is too large (at most 32 MB).")), {}};
 
     const Router::Match match = m_router.match(method, path);
     if (!match.route) {
         if (match.pathKnown)
-            return {Reply::error(405, QStringLiteral("This method is not allowed here.")), match.allowed.join(QStringLiteral(", ")).toLatin1()};
-        return {Reply::error(404, QStringLiteral("Not found.")), {}};
+            return {Reply::error(http::MethodNotAllowed, QStringLiteral("This method is not allowed here.")), match.allowed.join(QStringLiteral(", ")).toLatin1()};
+        return {Reply::error(http::NotFound, QStringLiteral("Not found.")), {}};
     }
     const Route &route = *match.route;
 
@@ -140,7 +164,7 @@ ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const 
         const QByteArray auth = header(request, "Authorization");
         const QByteArray prefix = "Bearer ";
         if (!auth.startsWith(prefix))
-            return {Reply::error(401, QStringLiteral("Please sign in.")), {}};
+            return {Reply::error(http::Unauthorized, QStringLiteral("Please sign in.")), {}};
         const auto session = accounts::sessionFor(m_db, QString::fromLatin1(auth.mid(prefix.size()).trimmed()));
         if (!session.ok())
             return {Reply::from(session.fault()), {}};
@@ -151,11 +175,11 @@ ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const 
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(raw, &error);
         if (error.error != QJsonParseError::NoError)
-            return {Reply::error(400, QStringLiteral("The request body is not valid JSON.")), {}};
+            return {Reply::error(http::BadRequest, QStringLiteral("The request body is not valid JSON.")), {}};
         req.body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
     }
     if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !req.body.isObject())
-        return {Reply::error(400, QStringLiteral("The request body must be a JSON object.")), {}};
+        return {Reply::error(http::BadRequest, QStringLiteral("The request body must be a JSON object.")), {}};
 
     if (route.deferred)
         return {Reply(), {}, [handler = route.deferred, req](Respond respond) mutable { handler(req, std::move(respond)); }};
@@ -166,11 +190,11 @@ ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const 
 
     const QString key = QString::fromUtf8(header(request, "Idempotency-Key")).trimmed();
     if (key.size() > 200)
-        return {Reply::error(400, QStringLiteral("The Idempotency-Key is too long.")), {}};
-    return {runChange(req, route, key), {}};
+        return {Reply::error(http::BadRequest, QStringLiteral("The Idempotency-Key is too long.")), {}};
+    return {runChange(req, route, key, key.isEmpty() ? QString() : requestHash(method, path, raw)), {}};
 }
 
-Reply ApiServer::runChange(Request &req, const Route &route, const QString &key)
+Reply ApiServer::runChange(Request &req, const Route &route, const QString &key, const QString &hash)
 {
     if (!key.isEmpty()) {
         const auto stored = idempotency::find(m_db, req.user.shopId, req.user.employeeId, key);
@@ -178,8 +202,10 @@ Reply ApiServer::runChange(Request &req, const Route &route, const QString &key)
             return Reply::from(storageFault());
         if (*stored) {
             const idempotency::Stored &s = **stored;
-            if (s.method != req.method || s.path != req.path)
-                return Reply::error(422, QStringLiteral("This Idempotency-Key was already used for another request."));
+            // Answers stored before the request's hash was kept are matched by method and path alone.
+            if (s.method != req.method || s.path != req.path || (!s.hash.isEmpty() && s.hash != hash))
+                return Reply::error(http::Unprocessable, QStringLiteral("This Idempotency-Key was already used for another request."),
+                                    QStringLiteral("idempotency_mismatch"));
             return s.reply;
         }
     }
@@ -187,9 +213,11 @@ Reply ApiServer::runChange(Request &req, const Route &route, const QString &key)
     if (!tx.isOpen())
         return Reply::from(storageFault());
     Reply reply = route.handler(req);
-    if (!reply.isSuccess())
-        return reply; // the transaction rolls back: nothing half-written remains
-    if (!key.isEmpty() && !idempotency::save(m_db, req.user.shopId, req.user.employeeId, key, req.method, req.path, reply))
+    // A refusal rolls back: nothing half-written remains. A merge conflict is the exception: the
+    // changes that did not conflict stand, and a resend of the key must see the same answer.
+    if (!reply.isSuccess() && !reply.keepsChanges)
+        return reply;
+    if (!key.isEmpty() && !idempotency::save(m_db, req.user.shopId, req.user.employeeId, key, req.method, req.path, hash, reply))
         return Reply::from(storageFault());
     if (!tx.commit())
         return Reply::from(storageFault());

@@ -26,7 +26,8 @@ protected:
 private:
     struct Outcome;
     Outcome dispatch(const QHttpServerRequest &request, const QString &method, const QString &path);
-    Reply runChange(Request &req, const Route &route, const QString &idempotencyKey);
+    // hash: of the request's method, path and body, stored with the answer under the key.
+    Reply runChange(Request &req, const Route &route, const QString &idempotencyKey, const QString &hash);
 
     Database &m_db;
     VinDecoder m_vinDecoder;

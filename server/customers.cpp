@@ -11,6 +11,10 @@ namespace {
 
 const QString kSelect = QStringLiteral("SELECT id, first_name, last_name, phone, email, address, created_at, updated_at FROM customers ");
 
+const merge::Shape kShape{{QStringLiteral("first_name"), merge::Kind::Text}, {QStringLiteral("last_name"), merge::Kind::Text},
+                          {QStringLiteral("phone"), merge::Kind::Text}, {QStringLiteral("email"), merge::Kind::Text},
+                          {QStringLiteral("address"), merge::Kind::Text}};
+
 struct Input {
     QString first, last;
     QVariant phone, email, address;
@@ -73,11 +77,24 @@ Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
     return *c;
 }
 
-Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body)
+Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields &body)
 {
-    const auto in = read(body);
+    auto in = read(body);
     if (!in)
         return body.fault();
+    const auto ask = merge::ask(body.object());
+    if (!ask.ok())
+        return ask.fault();
+    QList<merge::Conflict> conflicts;
+    if (ask->merges()) {
+        const auto current = fetch(db, who.shopId, id);
+        if (!current)
+            return notFound(QStringLiteral("customer"));
+        Fields merged(merge::record(kShape, nullptr, body.object(), *ask, *current, &conflicts));
+        in = read(merged);
+        if (!in)
+            return merged.fault();
+    }
     auto q = db.run(QStringLiteral("UPDATE customers SET first_name = ?, last_name = ?, phone = ?, email = ?, address = ?, updated_at = ? "
                                    "WHERE shop_id = ? AND id = ?"),
                     {in->first, in->last, in->phone, in->email, in->address, nowIso(), who.shopId, id});
@@ -88,7 +105,7 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     auto c = fetch(db, who.shopId, id);
     if (!c || !audit(db, who, QStringLiteral("update"), QStringLiteral("customer"), id, QStringLiteral("Edited customer %1").arg(nameOf(*c))))
         return storageFault();
-    return *c;
+    return merge::Saved{*c, conflicts};
 }
 
 Done remove(Database &db, const Session &who, qint64 id)

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "fields.h"
+#include "merge.h"
 #include "session.h"
 
 #include <QJsonArray>
@@ -11,7 +12,8 @@ namespace customers {
 
 Result<QJsonArray> list(Database &db, const Session &who);
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body);
-Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body);
+// With "base" in the body, a three-way merge (see merge.h).
+Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields &body);
 // Their vehicles stay, without an owner; work orders keep the copied customer fields.
 Done remove(Database &db, const Session &who, qint64 id);
 

@@ -12,7 +12,7 @@ namespace {
 // Vehicle and customer fields are read live while the vehicle and owner exist, and otherwise
 // from the copy the work order keeps, as the work-order list does.
 const QString kSelect = QStringLiteral(
-    "SELECT r.id, r.name, r.category, r.condition, r.recommendation, r.estimate, r.decided_at, "
+    "SELECT r.id, r.name, r.category, r.condition, r.recommendation, r.estimate_cents AS estimate, r.decided_at, "
     "w.id AS work_order_id, w.order_number, w.created_at AS work_order_date, w.vehicle_id, "
     "CASE WHEN v.id IS NULL THEN w.year ELSE v.year END AS year, "
     "CASE WHEN v.id IS NULL THEN w.make ELSE v.make END AS make, "
@@ -41,6 +41,7 @@ QJsonObject toJson(const QSqlQuery &q)
     }
     for (const char *k : {"c_id", "c_first", "c_last", "c_phone", "s_name", "s_phone"})
         o.remove(QLatin1String(k));
+    centsToDollars(o, {QStringLiteral("estimate")});
     return o;
 }
 
@@ -75,7 +76,7 @@ Done resolve(Database &db, const Session &who, qint64 resultId, Fields &body)
         return notFound(QStringLiteral("inspection result"));
     const QString name = found->value(0).toString();
     if (found->value(1).toString() != QLatin1String("declined"))
-        return Fault{409, QStringLiteral("“%1” is no longer a declined recommendation.").arg(name)};
+        return Fault{http::Conflict, QStringLiteral("“%1” is no longer a declined recommendation.").arg(name)};
 
     QString orderNumber;
     if (workOrderId.isValid()) {
@@ -83,7 +84,7 @@ Done resolve(Database &db, const Session &who, qint64 resultId, Fields &body)
         if (!number)
             return storageFault();
         if (!number->isValid())
-            return Fault{400, QStringLiteral("That work order does not exist.")};
+            return Fault{http::BadRequest, QStringLiteral("That work order does not exist.")};
         orderNumber = number->toString();
     }
     if (!db.run(QStringLiteral("UPDATE inspection_results SET resolved_work_order_id = ?, resolved_at = ? WHERE shop_id = ? AND id = ?"),

@@ -66,6 +66,18 @@ double Fields::numberOr(const QString &key, double fallback)
     return v.isValid() ? v.toDouble() : fallback;
 }
 
+QVariant Fields::money(const QString &key)
+{
+    const QVariant v = number(key);
+    return v.isValid() ? QVariant(toCents(v.toDouble())) : QVariant();
+}
+
+qint64 Fields::moneyOr(const QString &key, qint64 fallbackCents)
+{
+    const QVariant v = money(key);
+    return v.isValid() ? v.toLongLong() : fallbackCents;
+}
+
 QVariant Fields::integer(const QString &key)
 {
     const QVariant v = finite(key);

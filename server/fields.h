@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cmath>
+
 // Reads the fields of a request body by the shape each must have. The first wrong field is kept
 // as the refusal; unknown fields are ignored. Absent and null mean "no value" everywhere.
 class Fields {
@@ -26,6 +28,9 @@ public:
     // products of amounts stay finite.
     QVariant number(const QString &key);
     double numberOr(const QString &key, double fallback);
+    // An amount of money as a number of dollars, given as whole cents; null when absent or null.
+    QVariant money(const QString &key);
+    qint64 moneyOr(const QString &key, qint64 fallbackCents);
     // A whole number or null (ids, years).
     QVariant integer(const QString &key);
     bool flag(const QString &key, bool fallback);
@@ -33,6 +38,8 @@ public:
     QJsonArray list(const QString &key);
     // One of the given texts; fallback when absent or null.
     QString choice(const QString &key, const QStringList &allowed, const QString &fallback);
+
+    const QJsonObject &object() const { return m_object; }
 
     bool ok() const { return m_fault.message.isEmpty(); }
     Fault fault() const { return m_fault; }
@@ -42,8 +49,23 @@ private:
     QVariant finite(const QString &key);
 
     QJsonObject m_object;
-    Fault m_fault{400, QString()};
+    Fault m_fault{http::BadRequest, QString()};
 };
+
+// Money is kept in whole cents so sums are exact; the wire carries dollars. Rounding to six places
+// first drops the binary noise of products such as 19.99 * 100 before going half away from zero.
+inline qint64 wholeCents(double cents)
+{
+    return std::llround(std::round(cents * 1e6) / 1e6);
+}
+inline qint64 toCents(double dollars)
+{
+    return wholeCents(dollars * 100);
+}
+inline double toDollars(qint64 cents)
+{
+    return double(cents) / 100;
+}
 
 // An empty text in place of a null QString, which a database driver would bind as NULL.
 inline QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }

@@ -16,6 +16,22 @@ const QStringList kStatuses{QStringLiteral("in_progress"), QStringLiteral("compl
 const QStringList kConditions{QStringLiteral("green"), QStringLiteral("yellow"), QStringLiteral("red"), QStringLiteral("na")};
 const QStringList kDecisions{QStringLiteral("pending"), QStringLiteral("approved"), QStringLiteral("declined")};
 
+const merge::Shape kShape{{QStringLiteral("technician_id"), merge::Kind::Whole},
+                          {QStringLiteral("status"), merge::Kind::Text, QStringLiteral("in_progress"), kStatuses},
+                          {QStringLiteral("notes"), merge::Kind::Text}};
+
+const merge::List kResults{QStringLiteral("results"), QStringLiteral("result_key"), QStringLiteral("removed_result_keys"),
+                           {{QStringLiteral("item_id"), merge::Kind::Whole},
+                            {QStringLiteral("category"), merge::Kind::Text},
+                            {QStringLiteral("name"), merge::Kind::Text},
+                            {QStringLiteral("condition"), merge::Kind::Text},
+                            {QStringLiteral("measurement"), merge::Kind::Text},
+                            {QStringLiteral("notes"), merge::Kind::Text},
+                            {QStringLiteral("recommendation"), merge::Kind::Text},
+                            {QStringLiteral("estimate"), merge::Kind::Money, 0},
+                            {QStringLiteral("decision"), merge::Kind::Text, QStringLiteral("pending"), kDecisions},
+                            {QStringLiteral("sort_order"), merge::Kind::Number, 0}}};
+
 Result<QJsonValue> load(Database &db, const Session &who, qint64 workOrderId)
 {
     auto q = db.run(QStringLiteral("SELECT i.id, i.work_order_id, i.technician_id, i.status, i.notes, i.started_at, i.completed_at, "
@@ -33,15 +49,18 @@ Result<QJsonValue> load(Database &db, const Session &who, qint64 workOrderId)
     o.insert(QStringLiteral("technician_name"), q->value(QStringLiteral("e_first")).isNull()
                                                     ? QJsonValue(QJsonValue::Null)
                                                     : QJsonValue(fullName(q->value(QStringLiteral("e_first")), q->value(QStringLiteral("e_last")))));
-    auto r = db.run(QStringLiteral("SELECT id, result_key, item_id, category, name, condition, measurement, notes, recommendation, estimate, "
+    auto r = db.run(QStringLiteral("SELECT id, result_key, item_id, category, name, condition, measurement, notes, recommendation, estimate_cents AS estimate, "
                                    "decision, decided_by_name, decided_at, resolved_work_order_id, sort_order "
                                    "FROM inspection_results WHERE shop_id = ? AND inspection_id = ? ORDER BY sort_order, id"),
                     {who.shopId, o.value(QStringLiteral("id")).toInteger()});
     if (!r)
         return storageFault();
     QJsonArray results;
-    while (r->next())
-        results.append(jsonRow(*r));
+    while (r->next()) {
+        QJsonObject result = jsonRow(*r);
+        centsToDollars(result, {QStringLiteral("estimate")});
+        results.append(result);
+    }
     o.insert(QStringLiteral("results"), results);
     return QJsonValue(o);
 }
@@ -49,7 +68,7 @@ Result<QJsonValue> load(Database &db, const Session &who, qint64 workOrderId)
 struct ResultInput {
     QString key;
     QVariant itemId, category, name, condition, measurement, notes, recommendation;
-    double estimate = 0;
+    qint64 estimate = 0; // cents
     double sortOrder = 0;
     QString decision;
 };
@@ -65,28 +84,19 @@ struct Stored {
     bool removableBy(const Session &who) const { return who.canManage() || (!fromChecklist && pending()); }
 };
 
-} // namespace
-
-Result<QJsonValue> get(Database &db, const Session &who, qint64 workOrderId)
-{
-    const auto order = workorders::ref(db, who, workOrderId);
-    if (!order.ok())
-        return order.fault();
-    return load(db, who, workOrderId);
-}
-
-Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fields &body)
-{
-    const auto order = workorders::ref(db, who, workOrderId);
-    if (!order.ok())
-        return order.fault();
-    if (auto refused = workorders::checkEditRight(who, *order))
-        return *refused;
-
-    const QVariant technicianId = body.integer(QStringLiteral("technician_id"));
-    const QString status = body.choice(QStringLiteral("status"), kStatuses, QStringLiteral("in_progress"));
-    const QVariant notes = body.text(QStringLiteral("notes"));
+struct Sheet {
+    QVariant technicianId;
+    QString status;
+    QVariant notes;
     QList<ResultInput> results;
+};
+
+Result<Sheet> read(Database &db, const Session &who, Fields &body)
+{
+    Sheet sheet;
+    sheet.technicianId = body.integer(QStringLiteral("technician_id"));
+    sheet.status = body.choice(QStringLiteral("status"), kStatuses, QStringLiteral("in_progress"));
+    sheet.notes = body.text(QStringLiteral("notes"));
     QSet<QString> keys;
     for (const QJsonValue &v : body.list(QStringLiteral("results"))) {
         if (!v.isObject()) {
@@ -106,7 +116,7 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
         in.measurement = f.text(QStringLiteral("measurement"));
         in.notes = f.text(QStringLiteral("notes"));
         in.recommendation = f.text(QStringLiteral("recommendation"));
-        in.estimate = f.numberOr(QStringLiteral("estimate"), 0);
+        in.estimate = f.moneyOr(QStringLiteral("estimate"), 0);
         in.decision = f.choice(QStringLiteral("decision"), kDecisions, QStringLiteral("pending"));
         in.sortOrder = f.numberOr(QStringLiteral("sort_order"), 0);
         if (f.ok() && in.key.size() > 100)
@@ -118,17 +128,62 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
             break;
         }
         keys.insert(in.key);
-        results.append(in);
+        sheet.results.append(in);
     }
     if (!body.ok())
         return body.fault();
-    if (technicianId.isValid()) {
-        auto known = db.scalar(QStringLiteral("SELECT COUNT(*) FROM employees WHERE shop_id = ? AND id = ?"), {who.shopId, technicianId});
+    if (sheet.technicianId.isValid()) {
+        auto known = db.scalar(QStringLiteral("SELECT COUNT(*) FROM employees WHERE shop_id = ? AND id = ?"), {who.shopId, sheet.technicianId});
         if (!known)
             return storageFault();
         if (known->toLongLong() == 0)
-            return Fault{400, QStringLiteral("That technician does not exist.")};
+            return Fault{http::BadRequest, QStringLiteral("That technician does not exist.")};
     }
+    return sheet;
+}
+
+} // namespace
+
+Result<QJsonValue> get(Database &db, const Session &who, qint64 workOrderId)
+{
+    const auto order = workorders::ref(db, who, workOrderId);
+    if (!order.ok())
+        return order.fault();
+    return load(db, who, workOrderId);
+}
+
+Result<merge::Saved> put(Database &db, const Session &who, qint64 workOrderId, Fields &body)
+{
+    const auto order = workorders::ref(db, who, workOrderId);
+    if (!order.ok())
+        return order.fault();
+    if (auto refused = workorders::checkEditRight(who, *order))
+        return *refused;
+
+    auto sheet = read(db, who, body);
+    if (!sheet.ok())
+        return sheet.fault();
+    const auto ask = merge::ask(body.object(), &kResults);
+    if (!ask.ok())
+        return ask.fault();
+    QList<merge::Conflict> conflicts;
+    if (ask->merges()) {
+        const auto current = load(db, who, workOrderId);
+        if (!current.ok())
+            return current.fault();
+        const QJsonObject stored = current->isObject() ? current->toObject() : QJsonObject{{kResults.name, QJsonArray()}};
+        Fields merged(merge::record(kShape, &kResults, body.object(), *ask, stored, &conflicts));
+        sheet = read(db, who, merged);
+        if (!sheet.ok())
+            return sheet.fault();
+    }
+    const QVariant technicianId = sheet->technicianId;
+    const QString status = sheet->status;
+    const QVariant notes = sheet->notes;
+    const QList<ResultInput> &results = sheet->results;
+    QSet<QString> keys;
+    for (const ResultInput &in : results)
+        keys.insert(in.key);
 
     const QString now = nowIso();
     auto existing = db.run(QStringLiteral("SELECT id, status, started_at, completed_at FROM inspections WHERE shop_id = ? AND work_order_id = ?"),
@@ -190,7 +245,7 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
             }
             // What was decided on stays as decided: only those who decide change its price or work.
             if (who.canManage() || found->pending()) {
-                extra += QStringLiteral(", recommendation = ?, estimate = ?");
+                extra += QStringLiteral(", recommendation = ?, estimate_cents = ?");
                 args << in.recommendation << in.estimate;
             }
             if (found->decision != in.decision) {
@@ -208,7 +263,7 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
                               in.recommendation, in.estimate, in.decision, in.sortOrder};
             args << byName << at;
             if (!db.run(QStringLiteral("INSERT INTO inspection_results (shop_id, inspection_id, result_key, item_id, category, name, condition, "
-                                       "measurement, notes, recommendation, estimate, decision, sort_order, decided_by_name, decided_at) "
+                                       "measurement, notes, recommendation, estimate_cents, decision, sort_order, decided_by_name, decided_at) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         args))
                 return storageFault();
@@ -217,7 +272,10 @@ Result<QJsonValue> put(Database &db, const Session &who, qint64 workOrderId, Fie
     if (!audit(db, who, QStringLiteral("update"), QStringLiteral("inspection"), workOrderId,
                QStringLiteral("Inspection on work order #%1").arg(order->orderNumber)))
         return storageFault();
-    return load(db, who, workOrderId);
+    const auto after = load(db, who, workOrderId);
+    if (!after.ok())
+        return after.fault();
+    return merge::Saved{*after, conflicts};
 }
 
 } // namespace inspections

@@ -9,14 +9,27 @@ namespace inventory {
 
 namespace {
 
-const QString kSelect = QStringLiteral("SELECT id, part_number, description, quantity_on_hand, reorder_threshold, unit_cost, created_at, updated_at "
-                                       "FROM inventory ");
+const QString kSelect = QStringLiteral("SELECT id, part_number, description, quantity_on_hand, reorder_threshold, unit_cost_cents AS unit_cost, "
+                                       "created_at, updated_at FROM inventory ");
+
+QJsonObject toJson(const QSqlQuery &q)
+{
+    QJsonObject o = jsonRow(q);
+    centsToDollars(o, {QStringLiteral("unit_cost")});
+    return o;
+}
+
+const merge::Shape kShape{{QStringLiteral("part_number"), merge::Kind::Text},
+                          {QStringLiteral("description"), merge::Kind::Text},
+                          {QStringLiteral("quantity_on_hand"), merge::Kind::Number, 0},
+                          {QStringLiteral("reorder_threshold"), merge::Kind::Number},
+                          {QStringLiteral("unit_cost"), merge::Kind::Money, 0}};
 
 std::optional<QVariantList> read(Fields &body)
 {
     QVariantList values{body.text(QStringLiteral("part_number")), body.textOr(QStringLiteral("description")),
                         body.numberOr(QStringLiteral("quantity_on_hand"), 0), body.number(QStringLiteral("reorder_threshold")),
-                        body.numberOr(QStringLiteral("unit_cost"), 0)};
+                        body.moneyOr(QStringLiteral("unit_cost"), 0)};
     if (!body.ok())
         return std::nullopt;
     return values;
@@ -27,7 +40,7 @@ std::optional<QJsonObject> fetch(Database &db, qint64 shopId, qint64 id)
     auto q = db.run(kSelect + QStringLiteral("WHERE shop_id = ? AND id = ?"), {shopId, id});
     if (!q || !q->next())
         return std::nullopt;
-    return jsonRow(*q);
+    return toJson(*q);
 }
 
 QString label(const QJsonObject &p)
@@ -44,7 +57,7 @@ Result<QJsonArray> list(Database &db, const Session &who)
         return storageFault();
     QJsonArray out;
     while (q->next())
-        out.append(jsonRow(*q));
+        out.append(toJson(*q));
     return out;
 }
 
@@ -56,7 +69,7 @@ Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
     const QString now = nowIso();
     QVariantList args{who.shopId};
     args << *values << now << now;
-    auto id = db.insert(QStringLiteral("INSERT INTO inventory (shop_id, part_number, description, quantity_on_hand, reorder_threshold, unit_cost, "
+    auto id = db.insert(QStringLiteral("INSERT INTO inventory (shop_id, part_number, description, quantity_on_hand, reorder_threshold, unit_cost_cents, "
                                        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
                         args);
     if (!id)
@@ -67,15 +80,28 @@ Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
     return *p;
 }
 
-Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body)
+Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields &body)
 {
-    const auto values = read(body);
+    auto values = read(body);
     if (!values)
         return body.fault();
+    const auto ask = merge::ask(body.object());
+    if (!ask.ok())
+        return ask.fault();
+    QList<merge::Conflict> conflicts;
+    if (ask->merges()) {
+        const auto current = fetch(db, who.shopId, id);
+        if (!current)
+            return notFound(QStringLiteral("part"));
+        Fields merged(merge::record(kShape, nullptr, body.object(), *ask, *current, &conflicts));
+        values = read(merged);
+        if (!values)
+            return merged.fault();
+    }
     QVariantList args = *values;
     args << nowIso() << who.shopId << id;
     auto q = db.run(QStringLiteral("UPDATE inventory SET part_number = ?, description = ?, quantity_on_hand = ?, reorder_threshold = ?, "
-                                   "unit_cost = ?, updated_at = ? WHERE shop_id = ? AND id = ?"),
+                                   "unit_cost_cents = ?, updated_at = ? WHERE shop_id = ? AND id = ?"),
                     args);
     if (!q)
         return storageFault();
@@ -84,7 +110,7 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     auto p = fetch(db, who.shopId, id);
     if (!p || !audit(db, who, QStringLiteral("update"), QStringLiteral("inventory"), id, QStringLiteral("Edited part %1").arg(label(*p))))
         return storageFault();
-    return *p;
+    return merge::Saved{*p, conflicts};
 }
 
 Done remove(Database &db, const Session &who, qint64 id)

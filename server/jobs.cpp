@@ -14,7 +14,7 @@ namespace {
 struct Part {
     QVariant inventoryId, description;
     double quantity = 1;
-    double unitCost = 0;
+    qint64 unitCost = 0; // cents
 };
 
 struct Input {
@@ -44,7 +44,7 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault 
         p.inventoryId = f.integer(QStringLiteral("inventory_id"));
         p.description = f.textOr(QStringLiteral("description"));
         p.quantity = f.numberOr(QStringLiteral("quantity"), 1);
-        p.unitCost = f.numberOr(QStringLiteral("unit_cost"), 0);
+        p.unitCost = f.moneyOr(QStringLiteral("unit_cost"), 0);
         if (!f.ok()) {
             body.fail(QStringLiteral("A job part is not valid: %1").arg(f.fault().message));
             break;
@@ -64,7 +64,7 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault 
             return std::nullopt;
         }
         if (!*owned) {
-            *fault = {400, QStringLiteral("A job part refers to an inventory part that does not exist.")};
+            *fault = {http::BadRequest, QStringLiteral("A job part refers to an inventory part that does not exist.")};
             return std::nullopt;
         }
     }
@@ -91,8 +91,8 @@ Result<QJsonArray> select(Database &db, const Session &who, const QVariant &only
     QString partWhere = QStringLiteral("WHERE p.shop_id = ?");
     if (onlyId.isValid())
         partWhere += QStringLiteral(" AND p.job_id = ?");
-    auto p = db.run(QStringLiteral("SELECT p.job_id, p.id, p.inventory_id, p.description, p.quantity, p.unit_cost, "
-                                   "i.id AS i_id, i.description AS i_description, i.part_number AS i_number, i.unit_cost AS i_cost, "
+    auto p = db.run(QStringLiteral("SELECT p.job_id, p.id, p.inventory_id, p.description, p.quantity, p.unit_cost_cents, "
+                                   "i.id AS i_id, i.description AS i_description, i.part_number AS i_number, i.unit_cost_cents AS i_cost, "
                                    "i.quantity_on_hand AS i_stock "
                                    "FROM job_parts p LEFT JOIN inventory i ON i.id = p.inventory_id AND i.shop_id = p.shop_id %1 "
                                    "ORDER BY p.job_id, p.position").arg(partWhere),
@@ -105,7 +105,7 @@ Result<QJsonArray> select(Database &db, const Session &who, const QVariant &only
                          {QStringLiteral("inventory_id"), jsonCell(p->value(2))},
                          {QStringLiteral("description"), jsonCell(p->value(3))},
                          {QStringLiteral("quantity"), p->value(4).toDouble()},
-                         {QStringLiteral("unit_cost"), p->value(5).toDouble()},
+                         {QStringLiteral("unit_cost"), toDollars(p->value(5).toLongLong())},
                          {QStringLiteral("quantity_on_hand"), QJsonValue::Null}};
         if (!p->value(6).isNull()) {
             QStringList words;
@@ -115,7 +115,7 @@ Result<QJsonArray> select(Database &db, const Session &who, const QVariant &only
                     words << w;
             }
             part.insert(QStringLiteral("description"), words.join(QLatin1Char(' ')));
-            part.insert(QStringLiteral("unit_cost"), p->value(9).toDouble());
+            part.insert(QStringLiteral("unit_cost"), toDollars(p->value(9).toLongLong()));
             part.insert(QStringLiteral("quantity_on_hand"), p->value(10).toDouble());
         }
         parts[p->value(0).toLongLong()].append(part);
@@ -142,7 +142,7 @@ bool writeParts(Database &db, const Session &who, qint64 jobId, const QList<Part
         return false;
     for (int i = 0; i < parts.size(); ++i) {
         const Part &p = parts[i];
-        if (!db.run(QStringLiteral("INSERT INTO job_parts (shop_id, job_id, position, inventory_id, description, quantity, unit_cost) "
+        if (!db.run(QStringLiteral("INSERT INTO job_parts (shop_id, job_id, position, inventory_id, description, quantity, unit_cost_cents) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                     {who.shopId, jobId, i, p.inventoryId, p.description, p.quantity, p.unitCost}))
             return false;

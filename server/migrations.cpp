@@ -2,6 +2,7 @@
 
 #include "clock.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QtDebug>
 
@@ -181,6 +182,52 @@ const char *const kVersion2[] = {
     "ALTER TABLE inspection_results ADD COLUMN resolved_at TEXT",
 };
 
+// An Idempotency-Key answers only the very request it was first used for.
+const char *const kVersion3[] = {
+    "ALTER TABLE idempotency ADD COLUMN request_hash TEXT",
+};
+
+// Part lines keep their identity across saves from several PCs, as payments and results do.
+const char *const kVersion4[] = {
+    "ALTER TABLE work_order_lines ADD COLUMN line_key TEXT",
+    "UPDATE work_order_lines SET line_key = 'l' || CAST(id AS TEXT)",
+    "CREATE UNIQUE INDEX work_order_lines_key ON work_order_lines(work_order_id, line_key)",
+};
+
+// Money in whole cents, so sums are exact. {cents X}: column X in dollars, rounded half away from zero.
+const char *const kVersion5[] = {
+    "ALTER TABLE shops ADD COLUMN labor_rate_cents BIGINT NOT NULL DEFAULT 0",
+    "UPDATE shops SET labor_rate_cents = {cents labor_rate}",
+    "ALTER TABLE shops DROP COLUMN labor_rate",
+    "ALTER TABLE work_orders ADD COLUMN labor_cents BIGINT NOT NULL DEFAULT 0",
+    "ALTER TABLE work_orders ADD COLUMN parts_cents BIGINT NOT NULL DEFAULT 0",
+    "ALTER TABLE work_orders ADD COLUMN amount_paid_cents BIGINT NOT NULL DEFAULT 0",
+    "UPDATE work_orders SET labor_cents = {cents labor}, parts_cents = {cents parts}, amount_paid_cents = {cents amount_paid}",
+    "ALTER TABLE work_orders DROP COLUMN labor",
+    "ALTER TABLE work_orders DROP COLUMN parts",
+    "ALTER TABLE work_orders DROP COLUMN amount_paid",
+    "ALTER TABLE work_order_lines ADD COLUMN unit_cost_cents BIGINT NOT NULL DEFAULT 0",
+    "UPDATE work_order_lines SET unit_cost_cents = {cents unit_cost}",
+    "ALTER TABLE work_order_lines DROP COLUMN unit_cost",
+    "ALTER TABLE inventory ADD COLUMN unit_cost_cents BIGINT NOT NULL DEFAULT 0",
+    "UPDATE inventory SET unit_cost_cents = {cents unit_cost}",
+    "ALTER TABLE inventory DROP COLUMN unit_cost",
+    "ALTER TABLE inspection_results ADD COLUMN estimate_cents BIGINT NOT NULL DEFAULT 0",
+    "UPDATE inspection_results SET estimate_cents = {cents estimate}",
+    "ALTER TABLE inspection_results DROP COLUMN estimate",
+    "ALTER TABLE payments ADD COLUMN amount_cents BIGINT NOT NULL DEFAULT 0",
+    "UPDATE payments SET amount_cents = {cents amount}",
+    "ALTER TABLE payments DROP COLUMN amount",
+    "ALTER TABLE job_parts ADD COLUMN unit_cost_cents BIGINT NOT NULL DEFAULT 0",
+    "UPDATE job_parts SET unit_cost_cents = {cents unit_cost}",
+    "ALTER TABLE job_parts DROP COLUMN unit_cost",
+    // Stored money from before is recomputed the way the server now sums it.
+    "UPDATE work_orders SET parts_cents = COALESCE((SELECT SUM({line cents}) FROM work_order_lines l "
+    "WHERE l.work_order_id = work_orders.id AND l.line_type <> 'labor'), 0)",
+    "UPDATE work_orders SET amount_paid_cents = COALESCE((SELECT SUM(p.amount_cents) FROM payments p "
+    "WHERE p.work_order_id = work_orders.id), 0)",
+};
+
 struct Migration {
     int version;
     QStringList statements;
@@ -194,11 +241,26 @@ QList<Migration> migrations()
     QStringList v2;
     for (const char *s : kVersion2)
         v2 << QString::fromUtf8(s);
-    return {{1, v1}, {2, v2}};
+    auto list = [](const auto &statements) {
+        QStringList out;
+        for (const char *s : statements)
+            out << QString::fromUtf8(s);
+        return out;
+    };
+    return {{1, v1}, {2, v2}, {3, list(kVersion3)}, {4, list(kVersion4)}, {5, list(kVersion5)}};
 }
 
 QString forDialect(QString sql, Dialect d)
 {
+    // SQLite's round() already goes half away from zero; rounding to 6 places first drops the
+    // binary noise of a product such as 1.005 * 100. PostgreSQL rounds numeric (not double
+    // precision) half away from zero.
+    static const QRegularExpression cents(QStringLiteral("\\{cents (\\w+)\\}"));
+    sql.replace(cents, d == Dialect::Sqlite ? QStringLiteral("CAST(ROUND(ROUND(\\1 * 100, 6)) AS INTEGER)")
+                                            : QStringLiteral("CAST(ROUND(CAST(\\1 AS NUMERIC) * 100) AS BIGINT)"));
+    // One line's amount in cents, as workorders.cpp computes it.
+    sql.replace(QLatin1String("{line cents}"), d == Dialect::Sqlite ? QLatin1String("CAST(ROUND(ROUND(l.quantity * l.unit_cost_cents, 6)) AS INTEGER)")
+                                                                    : QLatin1String("CAST(ROUND(CAST(l.quantity AS NUMERIC) * l.unit_cost_cents) AS BIGINT)"));
     if (d == Dialect::Sqlite) {
         sql.replace(QLatin1String("{id}"), QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
         sql.replace(QLatin1String("{blob}"), QLatin1String("BLOB"));

@@ -15,43 +15,38 @@ namespace {
 const QStringList kMethods{QStringLiteral("cash_app"), QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("check"),
                            QStringLiteral("other")};
 
+const merge::List kList{QStringLiteral("payments"), QStringLiteral("payment_key"), QStringLiteral("removed_payment_keys"),
+                        {{QStringLiteral("amount"), merge::Kind::Money, 0},
+                         {QStringLiteral("method"), merge::Kind::Text, QStringLiteral("other"), kMethods},
+                         {QStringLiteral("reference"), merge::Kind::Text},
+                         {QStringLiteral("notes"), merge::Kind::Text},
+                         {QStringLiteral("paid_at"), merge::Kind::Text}}};
+
 Result<QJsonArray> load(Database &db, const Session &who, qint64 workOrderId)
 {
-    auto q = db.run(QStringLiteral("SELECT id, payment_key, amount, method, reference, notes, paid_at FROM payments "
+    auto q = db.run(QStringLiteral("SELECT id, payment_key, amount_cents AS amount, method, reference, notes, paid_at FROM payments "
                                    "WHERE shop_id = ? AND work_order_id = ? ORDER BY position, id"),
                     {who.shopId, workOrderId});
     if (!q)
         return storageFault();
     QJsonArray out;
-    while (q->next())
-        out.append(jsonRow(*q));
+    while (q->next()) {
+        QJsonObject o = jsonRow(*q);
+        centsToDollars(o, {QStringLiteral("amount")});
+        out.append(o);
+    }
     return out;
 }
 
 struct Input {
     QString key;
-    double amount = 0;
+    qint64 amount = 0; // cents
     QString method;
     QVariant reference, notes, paidAt;
 };
 
-} // namespace
-
-Result<QJsonArray> list(Database &db, const Session &who, qint64 workOrderId)
+std::optional<QList<Input>> read(Fields &body)
 {
-    const auto order = workorders::ref(db, who, workOrderId);
-    if (!order.ok())
-        return order.fault();
-    return load(db, who, workOrderId);
-}
-
-Result<QJsonArray> put(Database &db, const Session &who, qint64 workOrderId, Fields &body)
-{
-    const auto order = workorders::ref(db, who, workOrderId);
-    if (!order.ok())
-        return order.fault();
-    if (!who.canManage())
-        return Fault{403, QStringLiteral("Only an administrator or service writer can record payments.")};
     QList<Input> inputs;
     QSet<QString> keys;
     for (const QJsonValue &v : body.list(QStringLiteral("payments"))) {
@@ -62,7 +57,7 @@ Result<QJsonArray> put(Database &db, const Session &who, qint64 workOrderId, Fie
         Fields f(v.toObject());
         Input in;
         in.key = f.requiredText(QStringLiteral("payment_key"), QStringLiteral("payment_key"));
-        in.amount = f.numberOr(QStringLiteral("amount"), 0);
+        in.amount = f.moneyOr(QStringLiteral("amount"), 0);
         in.method = f.choice(QStringLiteral("method"), kMethods, QStringLiteral("other"));
         in.reference = f.text(QStringLiteral("reference"));
         in.notes = f.text(QStringLiteral("notes"));
@@ -79,7 +74,46 @@ Result<QJsonArray> put(Database &db, const Session &who, qint64 workOrderId, Fie
         inputs.append(in);
     }
     if (!body.ok())
+        return std::nullopt;
+    return inputs;
+}
+
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who, qint64 workOrderId)
+{
+    const auto order = workorders::ref(db, who, workOrderId);
+    if (!order.ok())
+        return order.fault();
+    return load(db, who, workOrderId);
+}
+
+Result<merge::Saved> put(Database &db, const Session &who, qint64 workOrderId, Fields &body)
+{
+    const auto order = workorders::ref(db, who, workOrderId);
+    if (!order.ok())
+        return order.fault();
+    if (!who.canManage())
+        return Fault{http::Forbidden, QStringLiteral("Only an administrator or service writer can record payments.")};
+    auto inputs = read(body);
+    if (!inputs)
         return body.fault();
+    const auto ask = merge::ask(body.object(), &kList);
+    if (!ask.ok())
+        return ask.fault();
+    QList<merge::Conflict> conflicts;
+    if (ask->merges()) {
+        const auto current = load(db, who, workOrderId);
+        if (!current.ok())
+            return current.fault();
+        Fields merged(merge::record({}, &kList, body.object(), *ask, QJsonObject{{kList.name, *current}}, &conflicts));
+        inputs = read(merged);
+        if (!inputs)
+            return merged.fault();
+    }
+    QSet<QString> keys;
+    for (const Input &in : std::as_const(*inputs))
+        keys.insert(in.key);
 
     QHash<QString, qint64> stored;
     auto old = db.run(QStringLiteral("SELECT id, payment_key FROM payments WHERE shop_id = ? AND work_order_id = ?"), {who.shopId, workOrderId});
@@ -92,26 +126,30 @@ Result<QJsonArray> put(Database &db, const Session &who, qint64 workOrderId, Fie
             return storageFault();
     }
     const QString now = nowIso();
-    double sum = 0;
-    for (int i = 0; i < inputs.size(); ++i) {
-        const Input &in = inputs[i];
-        sum += in.amount;
+    for (int i = 0; i < inputs->size(); ++i) {
+        const Input &in = inputs->at(i);
         const auto found = stored.constFind(in.key);
         const bool ok = found != stored.constEnd()
-            ? db.run(QStringLiteral("UPDATE payments SET position = ?, amount = ?, method = ?, reference = ?, notes = ?, paid_at = ? "
+            ? db.run(QStringLiteral("UPDATE payments SET position = ?, amount_cents = ?, method = ?, reference = ?, notes = ?, paid_at = ? "
                                     "WHERE shop_id = ? AND id = ?"),
                      {i, in.amount, in.method, in.reference, in.notes, in.paidAt, who.shopId, *found}).has_value()
-            : db.run(QStringLiteral("INSERT INTO payments (shop_id, work_order_id, payment_key, position, amount, method, reference, notes, paid_at, "
-                                    "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            : db.run(QStringLiteral("INSERT INTO payments (shop_id, work_order_id, payment_key, position, amount_cents, method, reference, notes, "
+                                    "paid_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                      {who.shopId, workOrderId, in.key, i, in.amount, in.method, in.reference, in.notes, in.paidAt, now}).has_value();
         if (!ok)
             return storageFault();
     }
-    if (!db.run(QStringLiteral("UPDATE work_orders SET amount_paid = ?, updated_at = ? WHERE shop_id = ? AND id = ?"), {sum, now, who.shopId, workOrderId})
+    // Summed from what is stored, which after a merge includes payments recorded on other PCs.
+    if (!db.run(QStringLiteral("UPDATE work_orders SET amount_paid_cents = COALESCE((SELECT SUM(amount_cents) FROM payments "
+                               "WHERE shop_id = ? AND work_order_id = ?), 0), updated_at = ? WHERE shop_id = ? AND id = ?"),
+                {who.shopId, workOrderId, now, who.shopId, workOrderId})
         || !audit(db, who, QStringLiteral("update"), QStringLiteral("payments"), workOrderId,
                   QStringLiteral("Payments on work order #%1").arg(order->orderNumber)))
         return storageFault();
-    return load(db, who, workOrderId);
+    const auto after = load(db, who, workOrderId);
+    if (!after.ok())
+        return after.fault();
+    return merge::Saved{*after, conflicts};
 }
 
 } // namespace payments

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "fields.h"
+#include "merge.h"
 #include "session.h"
 
 #include <QJsonArray>
@@ -10,7 +11,8 @@
 namespace payments {
 
 Result<QJsonArray> list(Database &db, const Session &who, qint64 workOrderId);
-// Replaces the list and sets the work order's amount_paid. Administrators and service writers only.
-Result<QJsonArray> put(Database &db, const Session &who, qint64 workOrderId, Fields &body);
+// Replaces the list, or with "base" or "removed_payment_keys" merges it by payment_key (see
+// merge.h), and sets the work order's amount_paid. Administrators and service writers only.
+Result<merge::Saved> put(Database &db, const Session &who, qint64 workOrderId, Fields &body);
 
 } // namespace payments

@@ -25,7 +25,7 @@ void addRecordRoutes(Router &router)
     });
     router.add(put, QStringLiteral("/customers/{id}"), managersOnly([](Request &r) {
         Fields f(r.body.toObject());
-        return answer(customers::update(r.db, r.user, r.id(), f));
+        return answerSaved(customers::update(r.db, r.user, r.id(), f));
     }));
     router.add(del, QStringLiteral("/customers/{id}"), adminOnly([](Request &r) { return finish(customers::remove(r.db, r.user, r.id())); }));
 
@@ -36,7 +36,7 @@ void addRecordRoutes(Router &router)
     });
     router.add(put, QStringLiteral("/vehicles/{id}"), managersOnly([](Request &r) {
         Fields f(r.body.toObject());
-        return answer(vehicles::update(r.db, r.user, r.id(), f));
+        return answerSaved(vehicles::update(r.db, r.user, r.id(), f));
     }));
     router.add(del, QStringLiteral("/vehicles/{id}"), adminOnly([](Request &r) { return finish(vehicles::remove(r.db, r.user, r.id())); }));
 
@@ -47,7 +47,7 @@ void addRecordRoutes(Router &router)
     }));
     router.add(put, QStringLiteral("/inventory/{id}"), adminOnly([](Request &r) {
         Fields f(r.body.toObject());
-        return answer(inventory::update(r.db, r.user, r.id(), f));
+        return answerSaved(inventory::update(r.db, r.user, r.id(), f));
     }));
     router.add(del, QStringLiteral("/inventory/{id}"), adminOnly([](Request &r) { return finish(inventory::remove(r.db, r.user, r.id())); }));
 }

@@ -12,7 +12,7 @@ std::optional<bool> belongsToShop(Database &db, const char *table, qint64 shopId
 
 Fault notFound(const QString &kind)
 {
-    return {404, QStringLiteral("That %1 does not exist.").arg(kind)};
+    return {http::NotFound, QStringLiteral("That %1 does not exist.").arg(kind)};
 }
 
 QString customerDisplayName(const QVariant &first, const QVariant &last, const QVariant &id)

@@ -7,14 +7,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QPair>
 
 // What a handler answers: a status with a JSON text (or raw bytes for images).
 struct Reply {
-    int status = 200;
+    int status = http::Ok;
     QByteArray body;
     QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers; // beyond Content-Type
+    // A refusal whose change still stands: the transaction commits and an Idempotency-Key keeps it.
+    bool keepsChanges = false;
 
-    static Reply json(const QJsonValue &value, int status = 200)
+    static Reply json(const QJsonValue &value, int status = http::Ok)
     {
         Reply r;
         r.status = status;
@@ -28,16 +33,26 @@ struct Reply {
             r.body = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
         return r;
     }
-    static Reply error(int status, const QString &message)
+    // Every error answer is {"error": message, "code": stable code}, plus any extra fields.
+    static Reply error(int status, const QString &message, const QString &code = QString(), const QJsonObject &extra = {})
     {
-        return json(QJsonObject{{QStringLiteral("error"), message}}, status);
+        QJsonObject o = extra;
+        o.insert(QStringLiteral("error"), message);
+        o.insert(QStringLiteral("code"), errorCode(status, code));
+        return json(o, status);
     }
-    static Reply from(const Fault &f) { return error(f.status, f.message); }
+    static Reply from(const Fault &f)
+    {
+        Reply r = error(f.status, f.message, f.code);
+        if (f.retryAfter > 0)
+            r.headers.append({"Retry-After", QByteArray::number(f.retryAfter)});
+        return r;
+    }
     // A change whose answer carries nothing.
     static Reply none()
     {
         Reply r;
-        r.status = 204;
+        r.status = http::NoContent;
         r.contentType.clear();
         return r;
     }
@@ -53,7 +68,7 @@ struct Reply {
 
 // Turns a store's result into an answer.
 template <class T>
-Reply answer(const Result<T> &r, int status = 200)
+Reply answer(const Result<T> &r, int status = http::Ok)
 {
     if (!r.ok())
         return Reply::from(r.fault());

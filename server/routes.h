@@ -1,5 +1,6 @@
 #pragma once
 
+#include "merge.h"
 #include "router.h"
 
 class VinDecoder;
@@ -11,6 +12,10 @@ void addRecordRoutes(Router &router); // customers, vehicles, inventory
 void addWorkOrderRoutes(Router &router); // work orders, inspections, payments
 void addShopRoutes(Router &router); // shop, settings, jobs, checklist, audit log, libraries
 void addVinRoutes(Router &router, VinDecoder &decoder); // VIN decoding, which may ask an outside decoder
+
+// A save that may have merged: 200 with the record, or 409 with what conflicted and the record as
+// it now stands (the rest of the change is kept).
+Reply answerSaved(const Result<merge::Saved> &saved);
 
 // Wraps a handler so that only the given roles reach it; others get 403.
 Handler adminOnly(Handler h);

@@ -1,5 +1,7 @@
 #include "rows.h"
 
+#include "fields.h"
+
 #include <QSqlRecord>
 
 QJsonValue jsonCell(const QVariant &v)
@@ -37,6 +39,15 @@ void toBool(QJsonObject &o, const QStringList &keys)
 {
     for (const QString &k : keys)
         o.insert(k, o.value(k).toInteger() != 0 || o.value(k).toBool());
+}
+
+void centsToDollars(QJsonObject &o, const QStringList &keys)
+{
+    for (const QString &k : keys) {
+        const QJsonValue v = o.value(k);
+        if (!v.isNull() && !v.isUndefined())
+            o.insert(k, toDollars(v.toInteger()));
+    }
 }
 
 QString fullName(const QVariant &first, const QVariant &last)

@@ -12,5 +12,7 @@ QJsonValue jsonCell(const QVariant &v);
 QJsonObject jsonRow(const QSqlQuery &q);
 // Columns holding 0/1 flags turned into true/false.
 void toBool(QJsonObject &o, const QStringList &keys);
+// Columns read in whole cents turned into the dollars the wire carries; null stays null.
+void centsToDollars(QJsonObject &o, const QStringList &keys);
 // "First Last" as the server composes names, trimmed.
 QString fullName(const QVariant &first, const QVariant &last);

@@ -24,7 +24,7 @@ Result<QJsonObject> get(Database &db, const Session &who)
     if (!q)
         return storageFault();
     if (!q->next())
-        return Fault{404, QStringLiteral("This shop no longer exists.")};
+        return Fault{http::NotFound, QStringLiteral("This shop no longer exists.")};
     QJsonObject o = jsonRow(*q);
     toBool(o, {QStringLiteral("setup_completed"), QStringLiteral("has_logo")});
     o.insert(QStringLiteral("terms"), QJsonDocument::fromJson(q->value(QStringLiteral("terms")).toString().toUtf8()).array());
@@ -89,7 +89,7 @@ Result<Logo> logo(Database &db, const Session &who)
     if (!q)
         return storageFault();
     if (!q->next() || q->value(0).isNull())
-        return Fault{404, QStringLiteral("The shop has no logo.")};
+        return Fault{http::NotFound, QStringLiteral("The shop has no logo.")};
     return Logo{q->value(0).toByteArray(), q->value(1).toString().toLatin1()};
 }
 
@@ -101,9 +101,9 @@ Done setLogo(Database &db, const Session &who, Fields &body)
         return body.fault();
     const auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
-        return Fault{400, QStringLiteral("The logo is not valid Base64.")};
+        return Fault{http::BadRequest, QStringLiteral("The logo is not valid Base64.")};
     if (decoded.decoded.size() > kMaxLogoBytes)
-        return Fault{413, QStringLiteral("The logo is too large (at most 5 MB).")};
+        return Fault{http::TooLarge, QStringLiteral("The logo is too large (at most 5 MB).")};
     if (!db.run(QStringLiteral("UPDATE shops SET logo = ?, logo_mime = ? WHERE id = ?"), {decoded.decoded, mime, who.shopId})
         || !audit(db, who, QStringLiteral("update"), QStringLiteral("shop"), who.shopId, QStringLiteral("Changed the logo")))
         return storageFault();
@@ -120,22 +120,22 @@ Done removeLogo(Database &db, const Session &who)
 
 Result<QJsonObject> settings(Database &db, const Session &who)
 {
-    auto rate = db.scalar(QStringLiteral("SELECT labor_rate FROM shops WHERE id = ?"), {who.shopId});
+    auto rate = db.scalar(QStringLiteral("SELECT labor_rate_cents FROM shops WHERE id = ?"), {who.shopId});
     if (!rate)
         return storageFault();
-    return QJsonObject{{QStringLiteral("labor_rate"), rate->toDouble()}};
+    return QJsonObject{{QStringLiteral("labor_rate"), toDollars(rate->toLongLong())}};
 }
 
 Result<QJsonObject> updateSettings(Database &db, const Session &who, Fields &body)
 {
-    const QVariant rate = body.number(QStringLiteral("labor_rate"));
+    const QVariant rate = body.money(QStringLiteral("labor_rate"));
     if (body.ok() && !rate.isValid())
         body.fail(QStringLiteral("labor_rate is required."));
     if (!body.ok())
         return body.fault();
-    if (!db.run(QStringLiteral("UPDATE shops SET labor_rate = ? WHERE id = ?"), {rate.toDouble(), who.shopId})
+    if (!db.run(QStringLiteral("UPDATE shops SET labor_rate_cents = ? WHERE id = ?"), {rate.toLongLong(), who.shopId})
         || !audit(db, who, QStringLiteral("update"), QStringLiteral("shop_settings"), who.shopId,
-                  QStringLiteral("Labor rate set to %1 per hour").arg(rate.toDouble(), 0, 'f', 2)))
+                  QStringLiteral("Labor rate set to %1 per hour").arg(toDollars(rate.toLongLong()), 0, 'f', 2)))
         return storageFault();
     return settings(db, who);
 }

@@ -71,7 +71,7 @@ void addShopRoutes(Router &router)
             bool ok = false;
             limit = r.query.queryItemValue(QStringLiteral("limit")).toInt(&ok);
             if (!ok || limit < 1)
-                return Reply::error(400, QStringLiteral("limit must be a positive whole number."));
+                return Reply::error(http::BadRequest, QStringLiteral("limit must be a positive whole number."));
         }
         return answer(auditEntries(r.db, r.user, qMin(limit, 1000)));
     }));
@@ -80,6 +80,6 @@ void addShopRoutes(Router &router)
     router.add(get, QStringLiteral("/transmissions"), [](Request &) { return Reply::json(QJsonArray()); });
     router.add(get, QStringLiteral("/libraries"), [](Request &) { return Reply::json(QJsonArray()); });
     router.add(get, QStringLiteral("/libraries/{id}/entries"), [](Request &) {
-        return Reply::error(404, QStringLiteral("That library does not exist."));
+        return Reply::error(http::NotFound, QStringLiteral("That library does not exist."));
     });
 }

@@ -16,6 +16,15 @@ const QStringList kTextFields{
     QStringLiteral("engine_model"), QStringLiteral("displacement_liters"), QStringLiteral("cylinders"),
     QStringLiteral("fuel_type"), QStringLiteral("engine_brake_hp")};
 
+merge::Shape shape()
+{
+    merge::Shape s{{QStringLiteral("customer_id"), merge::Kind::Whole}, {QStringLiteral("year"), merge::Kind::Whole},
+                   {QStringLiteral("mileage"), merge::Kind::Number}};
+    for (const QString &f : kTextFields)
+        s.append({f, merge::Kind::Text});
+    return s;
+}
+
 QString selectSql()
 {
     QStringList cols{QStringLiteral("v.id"), QStringLiteral("v.customer_id"), QStringLiteral("v.year"), QStringLiteral("v.mileage")};
@@ -78,7 +87,7 @@ std::optional<QVariantList> read(Database &db, const Session &who, Fields &body,
             return std::nullopt;
         }
         if (!*owned) {
-            *fault = {400, QStringLiteral("That customer does not exist.")};
+            *fault = {http::BadRequest, QStringLiteral("That customer does not exist.")};
             return std::nullopt;
         }
     }
@@ -121,7 +130,7 @@ Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
     return *v;
 }
 
-Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body)
+Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields &body)
 {
     const auto exists = belongsToShop(db, "vehicles", who.shopId, id);
     if (!exists)
@@ -129,9 +138,22 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     if (!*exists)
         return notFound(QStringLiteral("vehicle"));
     Fault fault;
-    const auto values = read(db, who, body, &fault);
+    auto values = read(db, who, body, &fault);
     if (!values)
         return fault;
+    const auto ask = merge::ask(body.object());
+    if (!ask.ok())
+        return ask.fault();
+    QList<merge::Conflict> conflicts;
+    if (ask->merges()) {
+        const auto current = fetch(db, who.shopId, id);
+        if (!current)
+            return storageFault();
+        Fields merged(merge::record(shape(), nullptr, body.object(), *ask, *current, &conflicts));
+        values = read(db, who, merged, &fault);
+        if (!values)
+            return fault;
+    }
     QStringList sets{QStringLiteral("customer_id = ?"), QStringLiteral("year = ?"), QStringLiteral("mileage = ?")};
     for (const QString &f : kTextFields)
         sets << f + QStringLiteral(" = ?");
@@ -142,7 +164,7 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     auto v = fetch(db, who.shopId, id);
     if (!v || !audit(db, who, QStringLiteral("update"), QStringLiteral("vehicle"), id, QStringLiteral("Edited vehicle %1").arg(titleOf(*v))))
         return storageFault();
-    return *v;
+    return merge::Saved{*v, conflicts};
 }
 
 Done remove(Database &db, const Session &who, qint64 id)

@@ -69,21 +69,21 @@ Result<QJsonObject> decodeOffline(const QString &text, int latestYear)
 {
     const QString vin = normalized(text);
     if (vin.size() != kLength)
-        return Fault{400, QStringLiteral("A VIN has 17 characters; this one has %1.").arg(vin.size())};
+        return Fault{http::BadRequest, QStringLiteral("A VIN has 17 characters; this one has %1.").arg(vin.size())};
     for (int i = 0; i < kLength; ++i) {
         const QChar c = vin.at(i);
         if (c == u'I' || c == u'O' || c == u'Q')
-            return Fault{400, QStringLiteral("A VIN never contains the letters I, O or Q, but position %1 holds %2. "
+            return Fault{http::BadRequest, QStringLiteral("A VIN never contains the letters I, O or Q, but position %1 holds %2. "
                                              "It is probably a 1 or a 0.")
                                   .arg(i + 1)
                                   .arg(c)};
         if (!isVinCharacter(c))
-            return Fault{400, QStringLiteral("A VIN holds only the digits 0-9 and the letters A-Z; position %1 holds “%2”.").arg(i + 1).arg(c)};
+            return Fault{http::BadRequest, QStringLiteral("A VIN holds only the digits 0-9 and the letters A-Z; position %1 holds “%2”.").arg(i + 1).arg(c)};
     }
     if (isNorthAmerican(vin)) {
         const QChar expected = expectedCheckDigit(vin);
         if (vin.at(8) != expected)
-            return Fault{400, QStringLiteral("This VIN's check digit (position 9) is %1, but its other characters call for %2. "
+            return Fault{http::BadRequest, QStringLiteral("This VIN's check digit (position 9) is %1, but its other characters call for %2. "
                                              "One of them is probably mistyped.")
                                   .arg(vin.at(8))
                                   .arg(expected)};

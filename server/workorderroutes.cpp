@@ -17,7 +17,7 @@ void addWorkOrderRoutes(Router &router)
     // Technicians reach the store, which lets them edit only their own work orders.
     router.add(put, QStringLiteral("/work-orders/{id}"), [](Request &r) {
         Fields f(r.body.toObject());
-        return answer(workorders::update(r.db, r.user, r.id(), f));
+        return answerSaved(workorders::update(r.db, r.user, r.id(), f));
     });
     router.add(del, QStringLiteral("/work-orders/{id}"), managersOnly([](Request &r) {
         const Done d = workorders::remove(r.db, r.user, r.id());
@@ -27,7 +27,7 @@ void addWorkOrderRoutes(Router &router)
     router.add(get, QStringLiteral("/work-orders/{id}/inspection"), [](Request &r) { return answer(inspections::get(r.db, r.user, r.id())); });
     router.add(put, QStringLiteral("/work-orders/{id}/inspection"), [](Request &r) {
         Fields f(r.body.toObject());
-        return answer(inspections::put(r.db, r.user, r.id(), f));
+        return answerSaved(inspections::put(r.db, r.user, r.id(), f));
     });
 
     router.add(get, QStringLiteral("/inspections/declined"), [](Request &r) {
@@ -36,7 +36,7 @@ void addWorkOrderRoutes(Router &router)
             bool ok = false;
             const qint64 id = r.query.queryItemValue(QStringLiteral("vehicle_id")).toLongLong(&ok);
             if (!ok || id <= 0)
-                return Reply::error(400, QStringLiteral("vehicle_id must be a vehicle's id."));
+                return Reply::error(http::BadRequest, QStringLiteral("vehicle_id must be a vehicle's id."));
             vehicleId = id;
         }
         return answer(declined::list(r.db, r.user, vehicleId));
@@ -51,6 +51,6 @@ void addWorkOrderRoutes(Router &router)
     router.add(get, QStringLiteral("/work-orders/{id}/payments"), [](Request &r) { return answer(payments::list(r.db, r.user, r.id())); });
     router.add(put, QStringLiteral("/work-orders/{id}/payments"), [](Request &r) {
         Fields f(r.body.toObject());
-        return answer(payments::put(r.db, r.user, r.id(), f));
+        return answerSaved(payments::put(r.db, r.user, r.id(), f));
     });
 }

@@ -7,6 +7,8 @@
 #include "rows.h"
 
 #include <QHash>
+#include <QSet>
+#include <QUuid>
 
 namespace workorders {
 
@@ -14,11 +16,28 @@ namespace {
 
 const QStringList kStatuses{QStringLiteral("open"), QStringLiteral("in_progress"), QStringLiteral("completed")};
 
+const merge::Shape kShape{{QStringLiteral("vehicle_id"), merge::Kind::Whole},
+                          {QStringLiteral("employee_id"), merge::Kind::Whole},
+                          {QStringLiteral("status"), merge::Kind::Text, QStringLiteral("open"), kStatuses},
+                          {QStringLiteral("complaint"), merge::Kind::Text},
+                          {QStringLiteral("diagnosis"), merge::Kind::Text},
+                          {QStringLiteral("repair"), merge::Kind::Text},
+                          {QStringLiteral("labor"), merge::Kind::Money, 0},
+                          {QStringLiteral("advisor_notes"), merge::Kind::Text},
+                          {QStringLiteral("technician_notes"), merge::Kind::Text},
+                          {QStringLiteral("mileage"), merge::Kind::Number}};
+
+const merge::List kLines{QStringLiteral("parts_lines"), QStringLiteral("line_key"), QStringLiteral("removed_line_keys"),
+                         {{QStringLiteral("description"), merge::Kind::Text},
+                          {QStringLiteral("quantity"), merge::Kind::Number, 0},
+                          {QStringLiteral("unit_cost"), merge::Kind::Money, 0},
+                          {QStringLiteral("line_type"), merge::Kind::Text, QStringLiteral("part"), {QStringLiteral("part"), QStringLiteral("labor")}}}};
+
 // Vehicle and customer fields are read live while the vehicle and owner exist, and otherwise from
 // the copy taken when the work order was last saved, so deleting either loses nothing.
 const QString kSelect = QStringLiteral(
     "SELECT w.id, w.order_number, w.vehicle_id, w.employee_id, w.status, w.complaint, w.diagnosis, w.repair, "
-    "w.labor, w.parts, w.amount_paid, w.advisor_notes, w.technician_notes, w.mileage, w.created_at, w.updated_at, "
+    "w.labor_cents AS labor, w.parts_cents AS parts, w.amount_paid_cents AS amount_paid, w.advisor_notes, w.technician_notes, w.mileage, w.created_at, w.updated_at, "
     "CASE WHEN v.id IS NULL THEN w.year ELSE v.year END AS year, "
     "CASE WHEN v.id IS NULL THEN w.make ELSE v.make END AS make, "
     "CASE WHEN v.id IS NULL THEN w.model ELSE v.model END AS model, "
@@ -51,7 +70,8 @@ QJsonObject toJson(const QSqlQuery &q)
                                                     : QJsonValue(fullName(q.value(QStringLiteral("e_first")), q.value(QStringLiteral("e_last")))));
     for (const char *k : {"c_id", "c_first", "c_last", "c_phone", "c_email", "s_name", "s_phone", "s_email", "e_first", "e_last"})
         o.remove(QLatin1String(k));
-    o.insert(QStringLiteral("total"), o.value(QStringLiteral("labor")).toDouble() + o.value(QStringLiteral("parts")).toDouble());
+    o.insert(QStringLiteral("total"), o.value(QStringLiteral("labor")).toInteger() + o.value(QStringLiteral("parts")).toInteger());
+    centsToDollars(o, {QStringLiteral("labor"), QStringLiteral("parts"), QStringLiteral("amount_paid"), QStringLiteral("total")});
     o.insert(QStringLiteral("recall_check"), QJsonValue::Null);
     o.insert(QStringLiteral("parts_lines"), QJsonArray());
     return o;
@@ -60,7 +80,8 @@ QJsonObject toJson(const QSqlQuery &q)
 // Fills parts_lines of the given work orders (by id) from one query.
 bool attachLines(Database &db, qint64 shopId, QList<QJsonObject> &orders, const QVariant &onlyId)
 {
-    QString sql = QStringLiteral("SELECT id, work_order_id, description, quantity, unit_cost, line_type FROM work_order_lines WHERE shop_id = ? ");
+    QString sql = QStringLiteral("SELECT id, work_order_id, line_key, description, quantity, unit_cost_cents AS unit_cost, line_type "
+                                 "FROM work_order_lines WHERE shop_id = ? ");
     QVariantList args{shopId};
     if (onlyId.isValid()) {
         sql += QStringLiteral("AND work_order_id = ? ");
@@ -73,6 +94,7 @@ bool attachLines(Database &db, qint64 shopId, QList<QJsonObject> &orders, const 
     while (q->next()) {
         QJsonObject line = jsonRow(*q);
         line.remove(QStringLiteral("work_order_id"));
+        centsToDollars(line, {QStringLiteral("unit_cost")});
         lines[q->value(1).toLongLong()].append(line);
     }
     for (QJsonObject &o : orders)
@@ -105,16 +127,20 @@ std::optional<QJsonObject> fetch(Database &db, const Session &who, qint64 id)
 }
 
 struct Line {
+    QString key; // empty: the server names it when storing
     QVariant description;
     double quantity = 0;
-    double unitCost = 0;
+    qint64 unitCost = 0; // cents
     QString type;
+
+    // Rounded per line, so the parts total is the sum of the amounts a printout shows.
+    qint64 amount() const { return wholeCents(quantity * double(unitCost)); }
 };
 
 struct Input {
     QVariant vehicleId, employeeId, complaint, diagnosis, repair, advisorNotes, technicianNotes, mileage;
     QString status;
-    double labor = 0;
+    qint64 labor = 0; // cents
     QList<Line> lines;
 };
 
@@ -129,11 +155,12 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, qint64
     in.complaint = body.text(QStringLiteral("complaint"));
     in.diagnosis = body.text(QStringLiteral("diagnosis"));
     in.repair = body.text(QStringLiteral("repair"));
-    in.labor = body.numberOr(QStringLiteral("labor"), 0);
+    in.labor = body.moneyOr(QStringLiteral("labor"), 0);
     in.advisorNotes = body.text(QStringLiteral("advisor_notes"));
     in.technicianNotes = body.text(QStringLiteral("technician_notes"));
     in.mileage = body.number(QStringLiteral("mileage"));
     const QJsonArray lines = body.list(QStringLiteral("parts_lines"));
+    QSet<QString> keys;
     for (const QJsonValue &v : lines) {
         if (!v.isObject()) {
             body.fail(QStringLiteral("Each of parts_lines must be an object."));
@@ -141,11 +168,21 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, qint64
         }
         Fields f(v.toObject());
         Line line;
+        line.key = f.text(QStringLiteral("line_key")).toString();
         line.description = f.textOr(QStringLiteral("description"));
         line.quantity = f.numberOr(QStringLiteral("quantity"), 0);
-        line.unitCost = f.numberOr(QStringLiteral("unit_cost"), 0);
+        line.unitCost = f.moneyOr(QStringLiteral("unit_cost"), 0);
         const QVariant type = f.text(QStringLiteral("line_type"));
         line.type = type.toString() == QLatin1String("labor") ? QStringLiteral("labor") : QStringLiteral("part");
+        if (f.ok() && line.key.size() > 100)
+            f.fail(QStringLiteral("line_key is too long."));
+        if (f.ok() && !line.key.isEmpty() && keys.contains(line.key))
+            f.fail(QStringLiteral("Two lines share the line_key %1.").arg(line.key));
+        // Keeps every sum of lines far inside the whole numbers of cents a column holds.
+        if (f.ok() && std::fabs(line.quantity * double(line.unitCost)) > Fields::kMaxNumber * 100)
+            f.fail(QStringLiteral("its amount must be between -1,000,000,000 and 1,000,000,000."));
+        if (!line.key.isEmpty())
+            keys.insert(line.key);
         if (!f.ok()) {
             body.fail(QStringLiteral("A part line is not valid: %1").arg(f.fault().message));
             break;
@@ -163,24 +200,24 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, qint64
             return std::nullopt;
         }
         if (!*owned) {
-            *fault = {400, QStringLiteral("That vehicle does not exist.")};
+            *fault = {http::BadRequest, QStringLiteral("That vehicle does not exist.")};
             return std::nullopt;
         }
     }
     if (in.employeeId.isValid() && in.employeeId.toLongLong() != currentEmployee
         && !accounts::isEmployee(db, who.shopId, in.employeeId.toLongLong())) {
-        *fault = {400, QStringLiteral("That technician does not exist.")};
+        *fault = {http::BadRequest, QStringLiteral("That technician does not exist.")};
         return std::nullopt;
     }
     return in;
 }
 
-double partsTotal(const QList<Line> &lines)
+qint64 partsTotal(const QList<Line> &lines)
 {
-    double sum = 0;
+    qint64 sum = 0;
     for (const Line &l : lines) {
         if (l.type != QLatin1String("labor"))
-            sum += l.quantity * l.unitCost;
+            sum += l.amount();
     }
     return sum;
 }
@@ -210,9 +247,10 @@ bool writeLines(Database &db, const Session &who, qint64 orderId, const QList<Li
         return false;
     for (int i = 0; i < lines.size(); ++i) {
         const Line &l = lines[i];
-        if (!db.run(QStringLiteral("INSERT INTO work_order_lines (shop_id, work_order_id, position, description, quantity, unit_cost, line_type) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {who.shopId, orderId, i, l.description, l.quantity, l.unitCost, l.type}))
+        const QString key = l.key.isEmpty() ? QLatin1Char('l') + QUuid::createUuid().toString(QUuid::Id128) : l.key;
+        if (!db.run(QStringLiteral("INSERT INTO work_order_lines (shop_id, work_order_id, position, line_key, description, quantity, "
+                                   "unit_cost_cents, line_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {who.shopId, orderId, i, key, l.description, l.quantity, l.unitCost, l.type}))
             return false;
     }
     return true;
@@ -247,7 +285,7 @@ Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
                       in->labor, partsTotal(in->lines), in->advisorNotes, in->technicianNotes, in->mileage};
     args << *copy << now << now;
     auto id = db.insert(QStringLiteral("INSERT INTO work_orders (shop_id, order_number, vehicle_id, employee_id, status, complaint, diagnosis, repair, "
-                                       "labor, parts, advisor_notes, technician_notes, mileage, year, make, model, vin, customer_id, customer_name, "
+                                       "labor_cents, parts_cents, advisor_notes, technician_notes, mileage, year, make, model, vin, customer_id, customer_name, "
                                        "customer_phone, customer_email, created_at, updated_at) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
                         args);
@@ -259,7 +297,7 @@ Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
     return *o;
 }
 
-Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body)
+Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields &body)
 {
     const auto order = ref(db, who, id);
     if (!order.ok())
@@ -267,11 +305,24 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     if (auto refused = checkEditRight(who, *order))
         return *refused;
     Fault fault;
-    const auto in = read(db, who, body, order->employeeId, &fault);
+    auto in = read(db, who, body, order->employeeId, &fault);
     if (!in)
         return fault;
+    const auto ask = merge::ask(body.object(), &kLines);
+    if (!ask.ok())
+        return ask.fault();
+    QList<merge::Conflict> conflicts;
+    if (ask->merges()) {
+        const auto current = fetch(db, who, id);
+        if (!current)
+            return storageFault();
+        Fields merged(merge::record(kShape, &kLines, body.object(), *ask, *current, &conflicts));
+        in = read(db, who, merged, order->employeeId, &fault);
+        if (!in)
+            return fault;
+    }
     if (!who.canManage() && in->employeeId.toLongLong() != order->employeeId)
-        return Fault{403, QStringLiteral("Only an administrator or service writer can change the assigned technician.")};
+        return Fault{http::Forbidden, QStringLiteral("Only an administrator or service writer can change the assigned technician.")};
     const auto copy = snapshot(db, who, in->vehicleId);
     if (!copy)
         return storageFault();
@@ -281,7 +332,7 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     // vehicle is taken off by this change drops the old vehicle's and owner's fields with it.
     const bool keepCopy = !in->vehicleId.isValid() && !order->hasVehicle;
     QString sql = QStringLiteral("UPDATE work_orders SET vehicle_id = ?, employee_id = ?, status = ?, complaint = ?, diagnosis = ?, repair = ?, "
-                                 "labor = ?, parts = ?, advisor_notes = ?, technician_notes = ?, mileage = ?, ");
+                                 "labor_cents = ?, parts_cents = ?, advisor_notes = ?, technician_notes = ?, mileage = ?, ");
     if (!keepCopy) {
         sql += QStringLiteral("year = ?, make = ?, model = ?, vin = ?, customer_id = ?, customer_name = ?, customer_phone = ?, customer_email = ?, ");
         args << *copy;
@@ -293,7 +344,7 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     auto o = fetch(db, who, id);
     if (!o || !audit(db, who, QStringLiteral("update"), QStringLiteral("work_order"), id, QStringLiteral("Edited work order #%1").arg(order->orderNumber)))
         return storageFault();
-    return *o;
+    return merge::Saved{*o, conflicts};
 }
 
 Done remove(Database &db, const Session &who, qint64 id)
@@ -322,7 +373,7 @@ std::optional<Fault> checkEditRight(const Session &who, const Ref &order)
 {
     if (who.canManage() || (order.employeeId != 0 && order.employeeId == who.employeeId))
         return std::nullopt;
-    return Fault{403, QStringLiteral("You can only change work orders assigned to you.")};
+    return Fault{http::Forbidden, QStringLiteral("You can only change work orders assigned to you.")};
 }
 
 } // namespace workorders

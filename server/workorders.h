@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "fields.h"
+#include "merge.h"
 #include "session.h"
 
 #include <QJsonArray>
@@ -14,8 +15,9 @@ Result<QJsonArray> list(Database &db, const Session &who);
 // The work orders assigned to the caller.
 Result<QJsonArray> mine(Database &db, const Session &who);
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body);
-// A technician may edit only work orders assigned to them and may not reassign them.
-Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body);
+// A technician may edit only work orders assigned to them and may not reassign them. With "base"
+// or "removed_line_keys" in the body, a three-way merge (see merge.h); lines merge by line_key.
+Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields &body);
 Done remove(Database &db, const Session &who, qint64 id);
 
 // What other stores need to know of a work order before they touch what hangs on it.

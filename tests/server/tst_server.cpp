@@ -28,9 +28,11 @@ struct Answer {
     int status = 0;
     QByteArray body;
     QByteArray contentType;
+    QByteArray retryAfter;
     QJsonValue json;
 
     QJsonObject obj() const { return json.toObject(); }
+    QString code() const { return obj().value(QStringLiteral("code")).toString(); }
     QJsonArray arr() const { return json.toArray(); }
     QString error() const { return obj().value(QStringLiteral("error")).toString(); }
     qint64 id() const { return obj().value(QStringLiteral("id")).toInteger(); }
@@ -57,6 +59,59 @@ QJsonObject findByKey(const QJsonArray &list, const QString &field, const QStrin
             return v.toObject();
     }
     return {};
+}
+
+QStringList keysOf(const QJsonArray &list, const QString &field)
+{
+    QStringList keys;
+    for (const QJsonValue &v : list)
+        keys << v.toObject().value(field).toString();
+    return keys;
+}
+
+QJsonObject withChanges(QJsonObject o, const QJsonObject &changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+QJsonObject withBase(QJsonObject body, const QJsonObject &base)
+{
+    body.insert(QStringLiteral("base"), base);
+    return body;
+}
+
+// A work order as a client sends it back: its editable fields and its lines with their keys.
+QJsonObject orderBody(const QJsonObject &o)
+{
+    QJsonObject b;
+    for (const char *k : {"vehicle_id", "employee_id", "status", "complaint", "diagnosis", "repair", "labor", "advisor_notes", "technician_notes",
+                          "mileage"})
+        b.insert(QLatin1String(k), o.value(QLatin1String(k)));
+    QJsonArray lines;
+    for (const QJsonValue &v : o.value(QStringLiteral("parts_lines")).toArray()) {
+        QJsonObject line = v.toObject();
+        line.remove(QStringLiteral("id"));
+        lines.append(line);
+    }
+    b.insert(QStringLiteral("parts_lines"), lines);
+    return b;
+}
+
+QJsonObject line(const char *key, double quantity, double unitCost)
+{
+    QJsonObject l{{"description", QStringLiteral("Part %1").arg(QLatin1String(key))}, {"quantity", quantity}, {"unit_cost", unitCost},
+                  {"line_type", "part"}};
+    if (*key)
+        l.insert("line_key", QLatin1String(key));
+    return l;
+}
+
+QJsonObject payment(const char *key, double amount)
+{
+    return QJsonObject{{"payment_key", key}, {"amount", amount}, {"method", "cash"}, {"reference", QJsonValue::Null},
+                       {"notes", QJsonValue::Null}, {"paid_at", "2024-05-01T15:00:00.000Z"}};
 }
 
 // A stand-in for a vPIC "DecodeVinValues" decoder on a loopback port: answers each VIN as told,
@@ -144,6 +199,18 @@ private slots:
     void technicianOmitsResult();
     void paymentsReplacedByKey();
     void idempotentRetry();
+    void idempotencyKeyChecksBody();
+    void errorCodes_data();
+    void errorCodes();
+    void paymentsFromTwoPcs();
+    void workOrderMerge_data();
+    void workOrderMerge();
+    void workOrderLinesMergeByKey();
+    void inspectionResultsFromTwoPcs();
+    void recordMerge_data();
+    void recordMerge();
+    void moneyIsExact_data();
+    void moneyIsExact();
     void badInput_data();
     void badInput();
     void failedChangeLeavesNothing();
@@ -251,6 +318,7 @@ Answer TestServer::callRaw(const QByteArray &method, const QString &path, const 
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.body = reply->readAll();
     a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    a.retryAfter = reply->rawHeader("Retry-After");
     if (!a.body.isEmpty() && a.contentType.startsWith("application/json")) {
         // "null" and other bare values are valid answers too
         const QJsonDocument doc = QJsonDocument::fromJson("[" + a.body + "]");
@@ -492,6 +560,11 @@ void TestServer::loginThrottle()
     const Answer blocked = call("POST", "/employees/login", {}, wrong);
     QCOMPARE(blocked.status, 429);
     QVERIFY(!blocked.error().isEmpty());
+    QCOMPARE(blocked.code(), QStringLiteral("throttled"));
+    // The window is 15 minutes from the failures just made: the wait is nearly all of it.
+    bool isNumber = false;
+    const int wait = blocked.retryAfter.toInt(&isNumber);
+    QVERIFY2(isNumber && wait > 800 && wait <= 900, blocked.retryAfter.constData());
     // Even the right password waits out the window, while other e-mails are unaffected.
     QCOMPARE(call("POST", "/employees/login", {}, QJsonObject{{"email", "tia@alpha.test"}, {"password", "tia-password"}}).status, 429);
     QVERIFY(!loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password")).isEmpty());
@@ -1037,6 +1110,364 @@ void TestServer::idempotentRetry()
     const QList<QPair<QByteArray, QByteArray>> key3{{"Idempotency-Key", "lq3x9k-del"}};
     QCOMPARE(call("DELETE", QStringLiteral("/customers/%1").arg(fixed.id()), m_adminA, QJsonValue::Undefined, key3).status, 204);
     QCOMPARE(call("DELETE", QStringLiteral("/customers/%1").arg(fixed.id()), m_adminA, QJsonValue::Undefined, key3).status, 204);
+}
+
+void TestServer::idempotencyKeyChecksBody()
+{
+    const QList<QPair<QByteArray, QByteArray>> key{{"Idempotency-Key", "body-check-1"}};
+    const QJsonObject one{{"first_name", "Kay"}, {"last_name", "One"}};
+    const Answer first = call("POST", "/customers", m_adminA, one, key);
+    QCOMPARE(first.status, 201);
+    const QJsonArray before = call("GET", "/customers", m_adminA).arr();
+
+    // The same key with another body: refused, and nothing of it is stored.
+    const Answer other = call("POST", "/customers", m_adminA, QJsonObject{{"first_name", "Kay"}, {"last_name", "Two"}}, key);
+    QCOMPARE(other.status, 422);
+    QCOMPARE(other.code(), QStringLiteral("idempotency_mismatch"));
+    QCOMPARE(call("GET", "/customers", m_adminA).arr(), before);
+
+    // The same body again is the retry it looks like.
+    const Answer again = call("POST", "/customers", m_adminA, one, key);
+    QCOMPARE(again.status, 201);
+    QCOMPARE(again.body, first.body);
+
+    // An edit under a key can't be turned into another edit of the same record.
+    const QString path = QStringLiteral("/customers/%1").arg(first.id());
+    const QList<QPair<QByteArray, QByteArray>> editKey{{"Idempotency-Key", "body-check-2"}};
+    QCOMPARE(call("PUT", path, m_adminA, QJsonObject{{"first_name", "Kay"}, {"last_name", "Three"}}, editKey).status, 200);
+    QCOMPARE(call("PUT", path, m_adminA, QJsonObject{{"first_name", "Kay"}, {"last_name", "Four"}}, editKey).code(),
+             QStringLiteral("idempotency_mismatch"));
+    QCOMPARE(findById(call("GET", "/customers", m_adminA).arr(), first.id()).value("last_name").toString(), QStringLiteral("Three"));
+}
+
+void TestServer::errorCodes_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("not signed in") << "nobody" << QByteArray("GET") << "/work-orders" << QByteArray() << 401 << "unauthenticated";
+    QTest::newRow("unknown token") << "stale" << QByteArray("GET") << "/work-orders" << QByteArray() << 401 << "token_expired";
+    QTest::newRow("wrong password") << "nobody" << QByteArray("POST") << "/employees/login"
+                                    << QByteArray(R"({"email":"ann@alpha.test","password":"not-the-password"})") << 401 << "bad_credentials";
+    QTest::newRow("role") << "tech" << QByteArray("POST") << "/work-orders" << QByteArray("{}") << 403 << "forbidden";
+    QTest::newRow("other shop's record") << "adminB" << QByteArray("PUT") << "/customers/{customer}" << QByteArray(R"({"first_name":"X"})")
+                                         << 404 << "not_found";
+    QTest::newRow("unknown path") << "admin" << QByteArray("GET") << "/nothing-here" << QByteArray() << 404 << "not_found";
+    QTest::newRow("method") << "admin" << QByteArray("PATCH") << "/customers/{customer}" << QByteArray("{}") << 405 << "method_not_allowed";
+    QTest::newRow("malformed JSON") << "admin" << QByteArray("POST") << "/customers" << QByteArray(R"({"first_name":)") << 400 << "invalid";
+    QTest::newRow("missing reference") << "admin" << QByteArray("POST") << "/vehicles" << QByteArray(R"({"customer_id":987654321})") << 400
+                                       << "invalid";
+    QTest::newRow("base not an object") << "admin" << QByteArray("PUT") << "/customers/{customer}"
+                                        << QByteArray(R"({"first_name":"Maria","last_name":"Lopez","base":[1]})") << 400 << "invalid";
+    QTest::newRow("unknown resolve") << "admin" << QByteArray("PUT") << "/customers/{customer}"
+                                     << QByteArray(R"({"first_name":"Maria","last_name":"Lopez","base":{},"resolve":"both"})") << 400 << "invalid";
+    QTest::newRow("removed keys not a list") << "admin" << QByteArray("PUT") << "/work-orders/{order}/payments"
+                                             << QByteArray(R"({"payments":[],"removed_payment_keys":"p1"})") << 400 << "invalid";
+    QTest::newRow("two lines share a key") << "admin" << QByteArray("PUT") << "/work-orders/{order}"
+                                           << QByteArray(R"({"parts_lines":[{"line_key":"k","quantity":1},{"line_key":"k","quantity":2}]})") << 400
+                                           << "invalid";
+    QTest::newRow("taken e-mail") << "admin" << QByteArray("POST") << "/employees"
+                                  << QByteArray(R"({"first_name":"A","last_name":"B","email":"ann@alpha.test","role":"admin","password":"12345678"})")
+                                  << 409 << "conflict";
+}
+
+void TestServer::errorCodes()
+{
+    QFETCH(QString, who);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    const QHash<QString, QString> tokens{{"nobody", QString()},
+                                         {"stale", QStringLiteral("8fJ2l0c1ZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmZmY")},
+                                         {"tech", m_techA},
+                                         {"admin", m_adminA},
+                                         {"adminB", m_adminB}};
+    const QJsonArray orderBefore = call("GET", "/work-orders", m_adminA).arr();
+    const Answer a = callRaw(method, substitute(path), tokens.value(who), body);
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.code(), code);
+    QVERIFY(!a.error().isEmpty());
+    QCOMPARE(call("GET", "/work-orders", m_adminA).arr(), orderBefore);
+}
+
+void TestServer::paymentsFromTwoPcs()
+{
+    const qint64 order = makeWorkOrder(m_vehicle, QJsonValue::Null);
+    const QString path = QStringLiteral("/work-orders/%1/payments").arg(order);
+    const QJsonObject none{{"payments", QJsonArray()}};
+    auto paid = [&] { return findById(call("GET", "/work-orders", m_adminA).arr(), order).value("amount_paid").toDouble(); };
+
+    // Each PC records a payment on the list as it last saw it (empty).
+    QCOMPARE(call("PUT", path, m_writerA, withBase(QJsonObject{{"payments", QJsonArray{payment("p1", 100)}}}, none),
+                  {{"Idempotency-Key", "pc1-pay"}})
+                 .status,
+             200);
+    const Answer second = call("PUT", path, m_adminA, withBase(QJsonObject{{"payments", QJsonArray{payment("p2", 50)}}}, none),
+                               {{"Idempotency-Key", "pc2-pay"}});
+    QCOMPARE(second.status, 200);
+    QCOMPARE(keysOf(second.arr(), "payment_key"), (QStringList{"p2", "p1"}));
+    QCOMPARE(paid(), 150.0);
+
+    // The second PC takes its own payment off again: the first PC's stays.
+    const QJsonObject sawP2{{"payments", QJsonArray{payment("p2", 50)}}};
+    const Answer removed = call("PUT", path, m_adminA, withBase(none, sawP2));
+    QCOMPARE(keysOf(removed.arr(), "payment_key"), QStringList{"p1"});
+    QCOMPARE(paid(), 100.0);
+
+    // Without base, listed keys go and the rest stays.
+    const Answer listed = call("PUT", path, m_writerA,
+                               QJsonObject{{"payments", QJsonArray{payment("p3", 25)}}, {"removed_payment_keys", QJsonArray{"p1"}}});
+    QCOMPARE(listed.status, 200);
+    QCOMPARE(keysOf(listed.arr(), "payment_key"), QStringList{"p3"});
+    QCOMPARE(paid(), 25.0);
+}
+
+void TestServer::workOrderMerge_data()
+{
+    QTest::addColumn<QJsonObject>("theirs"); // saved first, from another PC
+    QTest::addColumn<QJsonObject>("mine"); // saved after, against the same base
+    QTest::addColumn<QStringList>("conflicts");
+    QTest::addColumn<QJsonObject>("expected");
+    QTest::newRow("different fields") << QJsonObject{{"diagnosis", "Worn mount"}} << QJsonObject{{"complaint", "Noise at idle"}} << QStringList()
+                                      << QJsonObject{{"complaint", "Noise at idle"}, {"diagnosis", "Worn mount"}};
+    QTest::newRow("same field, same value") << QJsonObject{{"complaint", "Clunk"}} << QJsonObject{{"complaint", "Clunk"}} << QStringList()
+                                            << QJsonObject{{"complaint", "Clunk"}};
+    QTest::newRow("same field") << QJsonObject{{"complaint", "Clunk"}} << QJsonObject{{"complaint", "Rattle"}, {"repair", "Tightened"}}
+                                << QStringList{"complaint"} << QJsonObject{{"complaint", "Clunk"}, {"repair", "Tightened"}};
+    QTest::newRow("status both ways") << QJsonObject{{"status", "in_progress"}} << QJsonObject{{"status", "completed"}} << QStringList{"status"}
+                                      << QJsonObject{{"status", "in_progress"}};
+    // Values equal once normalised are no change of this PC's.
+    QTest::newRow("spaces only") << QJsonObject{{"complaint", "Clunk"}} << QJsonObject{{"complaint", "  Noise "}} << QStringList()
+                                 << QJsonObject{{"complaint", "Clunk"}};
+    QTest::newRow("less than a cent") << QJsonObject{{"labor", 120}} << QJsonObject{{"labor", 100.001}} << QStringList()
+                                      << QJsonObject{{"labor", 120}};
+    QTest::newRow("blank for null") << QJsonObject{{"repair", "Replaced mount"}} << QJsonObject{{"repair", ""}} << QStringList()
+                                    << QJsonObject{{"repair", "Replaced mount"}};
+}
+
+void TestServer::workOrderMerge()
+{
+    QFETCH(QJsonObject, theirs);
+    QFETCH(QJsonObject, mine);
+    QFETCH(QStringList, conflicts);
+    QFETCH(QJsonObject, expected);
+    const qint64 id = makeWorkOrder(m_vehicle, QJsonValue::Null);
+    const QString path = QStringLiteral("/work-orders/%1").arg(id);
+    auto stored = [&] { return findById(call("GET", "/work-orders", m_adminA).arr(), id); };
+    QCOMPARE(call("PUT", path, m_writerA, withChanges(orderBody(stored()), QJsonObject{{"complaint", "Noise"}})).status, 200);
+    const QJsonObject base = orderBody(stored());
+
+    QCOMPARE(call("PUT", path, m_adminA, withChanges(base, theirs)).status, 200);
+    const QJsonObject body = withBase(withChanges(base, mine), base);
+    const QList<QPair<QByteArray, QByteArray>> key{{"Idempotency-Key", QByteArray("merge-") + QTest::currentDataTag()}};
+    const Answer a = call("PUT", path, m_writerA, body, key);
+    const QJsonObject after = stored();
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    if (conflicts.isEmpty()) {
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.obj(), after);
+        return;
+    }
+    QCOMPARE(a.status, 409);
+    QCOMPARE(a.code(), QStringLiteral("conflict"));
+    QCOMPARE(a.obj().value("record").toObject(), after);
+    const QJsonArray listed = a.obj().value("conflicts").toArray();
+    QCOMPARE(keysOf(listed, "field"), conflicts);
+    for (const QJsonValue &v : listed) {
+        const QString field = v.toObject().value("field").toString();
+        QCOMPARE(v.toObject().value("mine"), mine.value(field));
+        QCOMPARE(v.toObject().value("theirs"), theirs.value(field));
+    }
+
+    // The answer was kept with the key: a resend gets it again and changes nothing more.
+    const Answer replay = call("PUT", path, m_writerA, body, key);
+    QCOMPARE(replay.status, 409);
+    QCOMPARE(replay.body, a.body);
+    QCOMPARE(stored(), after);
+
+    // Choosing this PC's values sends the change again with resolve.
+    QJsonObject resolved = body;
+    resolved.insert("resolve", "mine");
+    const Answer fixed = call("PUT", path, m_writerA, resolved, {{"Idempotency-Key", QByteArray("resolved-") + QTest::currentDataTag()}});
+    QCOMPARE(fixed.status, 200);
+    for (auto it = mine.begin(); it != mine.end(); ++it)
+        QCOMPARE(fixed.obj().value(it.key()), it.value());
+}
+
+void TestServer::workOrderLinesMergeByKey()
+{
+    const Answer created = call("POST", "/work-orders", m_writerA,
+                                QJsonObject{{"vehicle_id", m_vehicle}, {"status", "open"}, {"labor", 0},
+                                            {"parts_lines", QJsonArray{line("a", 1, 10), line("b", 2, 5), line("", 1, 1)}}});
+    QCOMPARE(created.status, 201);
+    const qint64 id = created.id();
+    const QString path = QStringLiteral("/work-orders/%1").arg(id);
+    auto stored = [&] { return findById(call("GET", "/work-orders", m_adminA).arr(), id); };
+
+    // Keys come back as sent; a line sent without one is named by the server and keeps its name.
+    const QStringList keys = keysOf(stored().value("parts_lines").toArray(), "line_key");
+    QCOMPARE(keys.mid(0, 2), (QStringList{"a", "b"}));
+    const QString named = keys.value(2);
+    QVERIFY(!named.isEmpty() && named != QLatin1String("a") && named != QLatin1String("b"));
+    QCOMPARE(keysOf(call("PUT", path, m_writerA, orderBody(stored())).obj().value("parts_lines").toArray(), "line_key"), keys);
+
+    // One PC adds c; the other, from the same base, removes b and adds d.
+    const QJsonObject base = orderBody(stored());
+    QJsonArray withC = base.value("parts_lines").toArray();
+    withC.append(line("c", 1, 7));
+    QCOMPARE(call("PUT", path, m_adminA, withBase(withChanges(base, {{"parts_lines", withC}}), base)).status, 200);
+    const QJsonArray withoutB{base.value("parts_lines").toArray().at(0), base.value("parts_lines").toArray().at(2), line("d", 3, 19.99)};
+    const Answer merged = call("PUT", path, m_writerA, withBase(withChanges(base, {{"parts_lines", withoutB}}), base));
+    QCOMPARE(merged.status, 200);
+    QCOMPARE(keysOf(merged.obj().value("parts_lines").toArray(), "line_key"), (QStringList{"a", named, "d", "c"}));
+    QCOMPARE(merged.obj().value("parts").toDouble(), 10 + 1 + 59.97 + 7);
+
+    // Removed by key without a base: the rest stays.
+    const Answer removed = call("PUT", path, m_writerA,
+                                withChanges(orderBody(stored()), {{"parts_lines", QJsonArray()}, {"removed_line_keys", QJsonArray{"a"}}}));
+    QCOMPARE(removed.status, 200);
+    QCOMPARE(keysOf(removed.obj().value("parts_lines").toArray(), "line_key"), (QStringList{named, "d", "c"}));
+
+    // Both change line d: the first stays and the second is reported.
+    const QJsonObject base2 = orderBody(stored());
+    auto withD = [&](double quantity) {
+        QJsonArray lines = base2.value("parts_lines").toArray();
+        lines.replace(1, withChanges(lines.at(1).toObject(), {{"quantity", quantity}}));
+        return withChanges(base2, {{"parts_lines", lines}});
+    };
+    QCOMPARE(call("PUT", path, m_adminA, withD(4)).status, 200);
+    const Answer clash = call("PUT", path, m_writerA, withBase(withD(5), base2));
+    QCOMPARE(clash.status, 409);
+    const QJsonObject conflict = clash.obj().value("conflicts").toArray().at(0).toObject();
+    QCOMPARE(conflict.value("field").toString(), QStringLiteral("parts_lines"));
+    QCOMPARE(conflict.value("key").toString(), QStringLiteral("d"));
+    QCOMPARE(conflict.value("mine").toObject().value("quantity").toDouble(), 5.0);
+    QCOMPARE(conflict.value("theirs").toObject().value("quantity").toDouble(), 4.0);
+    QCOMPARE(stored().value("parts_lines").toArray().at(1).toObject().value("quantity").toDouble(), 4.0);
+}
+
+void TestServer::inspectionResultsFromTwoPcs()
+{
+    const qint64 order = makeWorkOrder(m_vehicle, m_techId);
+    const QString path = QStringLiteral("/work-orders/%1/inspection").arg(order);
+    const QJsonObject empty{{"status", "in_progress"}, {"results", QJsonArray()}};
+    auto result = [](const char *key) {
+        return QJsonObject{{"result_key", key}, {"name", QString::fromLatin1(key)}, {"condition", "yellow"}, {"decision", "pending"}};
+    };
+    QCOMPARE(call("PUT", path, m_techA, withBase(withChanges(empty, {{"results", QJsonArray{result("tires")}}}), empty)).status, 200);
+    const Answer second = call("PUT", path, m_writerA,
+                               withBase(withChanges(empty, {{"results", QJsonArray{result("wipers")}}, {"notes", "Road tested"}}), empty));
+    QCOMPARE(second.status, 200);
+    const QJsonObject inspection = call("GET", path, m_writerA).obj();
+    QCOMPARE(keysOf(inspection.value("results").toArray(), "result_key"), (QStringList{"tires", "wipers"}));
+    QCOMPARE(inspection.value("notes").toString(), QStringLiteral("Road tested"));
+    QCOMPARE(second.obj(), inspection);
+}
+
+void TestServer::recordMerge_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("created");
+    QTest::addColumn<QJsonObject>("theirs");
+    QTest::addColumn<QJsonObject>("mine");
+    QTest::addColumn<QStringList>("notInBase"); // fields this PC's base lacks
+    QTest::addColumn<QStringList>("conflicts");
+    QTest::addColumn<QJsonObject>("expected");
+    const QJsonObject person{{"first_name", "Gail"}, {"last_name", "Base"}, {"phone", "555-0000"}, {"email", QJsonValue::Null}};
+    QTest::newRow("customer, different fields") << "/customers" << person << QJsonObject{{"phone", "555-1111"}}
+                                                << QJsonObject{{"email", "gail@example.com"}} << QStringList() << QStringList()
+                                                << QJsonObject{{"phone", "555-1111"}, {"email", "gail@example.com"}};
+    QTest::newRow("customer, same field") << "/customers" << person << QJsonObject{{"phone", "555-1111"}} << QJsonObject{{"phone", "555-2222"}}
+                                          << QStringList() << QStringList{"phone"} << QJsonObject{{"phone", "555-1111"}};
+    QTest::newRow("customer, field not in base") << "/customers" << person << QJsonObject{{"phone", "555-1111"}}
+                                                 << QJsonObject{{"phone", "555-2222"}} << QStringList{"phone"} << QStringList()
+                                                 << QJsonObject{{"phone", "555-2222"}};
+    QTest::newRow("customer, unchanged here") << "/customers" << person << QJsonObject{{"last_name", "Married"}} << QJsonObject()
+                                              << QStringList() << QStringList() << QJsonObject{{"last_name", "Married"}};
+    const QJsonObject car{{"year", 2010}, {"make", "Volvo"}, {"model", "V70"}, {"mileage", 150000}};
+    QTest::newRow("vehicle, different fields") << "/vehicles" << car << QJsonObject{{"mileage", 151000}} << QJsonObject{{"plate", "IL 123"}}
+                                               << QStringList() << QStringList() << QJsonObject{{"mileage", 151000}, {"plate", "IL 123"}};
+    QTest::newRow("vehicle, same field") << "/vehicles" << car << QJsonObject{{"year", 2011}} << QJsonObject{{"year", 2009}} << QStringList()
+                                         << QStringList{"year"} << QJsonObject{{"year", 2011}};
+    const QJsonObject part{{"part_number", "P-9"}, {"description", "Pad set"}, {"quantity_on_hand", 4}, {"unit_cost", 4.25}};
+    QTest::newRow("part, different fields") << "/inventory" << part << QJsonObject{{"quantity_on_hand", 3}} << QJsonObject{{"unit_cost", 4.5}}
+                                            << QStringList() << QStringList() << QJsonObject{{"quantity_on_hand", 3}, {"unit_cost", 4.5}};
+    QTest::newRow("part, same price to the cent") << "/inventory" << part << QJsonObject{{"unit_cost", 5}} << QJsonObject{{"unit_cost", 4.2500001}}
+                                                  << QStringList() << QStringList() << QJsonObject{{"unit_cost", 5}};
+    QTest::newRow("part, same field") << "/inventory" << part << QJsonObject{{"unit_cost", 5}} << QJsonObject{{"unit_cost", 6}} << QStringList()
+                                      << QStringList{"unit_cost"} << QJsonObject{{"unit_cost", 5}};
+}
+
+void TestServer::recordMerge()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, created);
+    QFETCH(QJsonObject, theirs);
+    QFETCH(QJsonObject, mine);
+    QFETCH(QStringList, notInBase);
+    QFETCH(QStringList, conflicts);
+    QFETCH(QJsonObject, expected);
+    const qint64 id = call("POST", path, m_adminA, created).id();
+    QVERIFY(id > 0);
+    const QString item = QStringLiteral("%1/%2").arg(path).arg(id);
+    QCOMPARE(call("PUT", item, m_adminA, withChanges(created, theirs)).status, 200);
+    QJsonObject base = created;
+    for (const QString &f : notInBase)
+        base.remove(f);
+    const Answer a = call("PUT", item, m_adminA, withBase(withChanges(created, mine), base));
+    QCOMPARE(a.status, conflicts.isEmpty() ? 200 : 409);
+    QCOMPARE(keysOf(a.obj().value("conflicts").toArray(), "field"), conflicts);
+    const QJsonObject after = findById(call("GET", path, m_adminA).arr(), id);
+    QCOMPARE(conflicts.isEmpty() ? a.obj() : a.obj().value("record").toObject(), after);
+    for (auto it = created.begin(); it != created.end(); ++it) {
+        const QJsonValue want = expected.contains(it.key()) ? expected.value(it.key()) : it.value();
+        QVERIFY2(after.value(it.key()) == want, qPrintable(it.key()));
+    }
+}
+
+void TestServer::moneyIsExact_data()
+{
+    QTest::addColumn<double>("labor");
+    QTest::addColumn<QJsonArray>("lines");
+    QTest::addColumn<QJsonArray>("payments");
+    QTest::addColumn<double>("parts");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("paid");
+    QTest::newRow("payments 0.10 + 0.20") << 0.0 << QJsonArray() << QJsonArray{payment("a", 0.1), payment("b", 0.2)} << 0.0 << 0.0 << 0.3;
+    QTest::newRow("ten payments of 0.10") << 0.0 << QJsonArray() << [] {
+        QJsonArray ten;
+        for (int i = 0; i < 10; ++i)
+            ten.append(payment(qPrintable(QString::number(i)), 0.1));
+        return ten;
+    }() << 0.0 << 0.0 << 1.0;
+    QTest::newRow("3 x 19.99") << 0.0 << QJsonArray{line("x", 3, 19.99)} << QJsonArray() << 59.97 << 59.97 << 0.0;
+    QTest::newRow("labor 0.10 + part 0.20") << 0.1 << QJsonArray{line("x", 1, 0.2)} << QJsonArray() << 0.2 << 0.3 << 0.0;
+    QTest::newRow("half a cent goes up") << 0.0 << QJsonArray{line("x", 0.5, 0.05)} << QJsonArray() << 0.03 << 0.03 << 0.0;
+    QTest::newRow("negative half a cent goes down") << 0.0 << QJsonArray{line("x", 0.5, -0.05)} << QJsonArray() << -0.03 << -0.03 << 0.0;
+}
+
+void TestServer::moneyIsExact()
+{
+    QFETCH(double, labor);
+    QFETCH(QJsonArray, lines);
+    QFETCH(QJsonArray, payments);
+    QFETCH(double, parts);
+    QFETCH(double, total);
+    QFETCH(double, paid);
+    const Answer created = call("POST", "/work-orders", m_writerA, QJsonObject{{"labor", labor}, {"parts_lines", lines}});
+    QCOMPARE(created.status, 201);
+    QCOMPARE(call("PUT", QStringLiteral("/work-orders/%1/payments").arg(created.id()), m_writerA, QJsonObject{{"payments", payments}}).status, 200);
+    const QJsonObject o = findById(call("GET", "/work-orders", m_adminA).arr(), created.id());
+    // Compared exactly: a sum in floating point would be off in the last digits.
+    for (const auto &[field, want] : {std::pair{"parts", parts}, std::pair{"total", total}, std::pair{"amount_paid", paid}})
+        QVERIFY2(o.value(QLatin1String(field)).toDouble() == want,
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(field)).arg(o.value(QLatin1String(field)).toDouble(), 0, 'g', 17)));
 }
 
 // ---------------------------------------------------------------- bad input
