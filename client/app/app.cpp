@@ -66,7 +66,7 @@ void App::compose()
     m_outbox = std::make_unique<Outbox>(*m_state, *m_api, m_local->keyValueStore(), *m_cache, *m_loader);
     // The stored outbox goes over the stored cache before anything is shown, after the server
     // ids the cache may not have caught up with.
-    m_outbox->applyStoredIdReplacements();
+    m_outbox->applyAcceptedChanges();
     m_loader->reapplyPending();
 
     m_session = std::make_unique<Session>(*m_state, *m_local, *m_vault, *m_api, *m_navigation);

@@ -42,28 +42,41 @@ struct ReplyDeleter
 
 } // namespace
 
-ApiError errorForResponse(int status, const QByteArray& body)
+ApiError errorForResponse(int status, const QByteArray& body, const QByteArray& retryAfter)
 {
     if (status == 0)
         return {ApiError::Kind::Offline, kNoResponse, 0};
 
-    QString message = QStringLiteral("Server error (%1)").arg(status);
+    ApiError error{ApiError::Kind::Server, QStringLiteral("Server error (%1)").arg(status), status};
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (doc.isObject()) {
-        const QJsonObject object = doc.object();
-        if (object.value(QLatin1String("error")).isString())
-            message = object.value(QLatin1String("error")).toString();
-        else if (object.value(QLatin1String("message")).isString())
-            message = object.value(QLatin1String("message")).toString();
+        error.details = doc.object();
+        if (error.details.value(QLatin1String("error")).isString())
+            error.message = error.details.value(QLatin1String("error")).toString();
+        else if (error.details.value(QLatin1String("message")).isString())
+            error.message = error.details.value(QLatin1String("message")).toString();
+        if (error.details.value(QLatin1String("code")).isString())
+            error.code = error.details.value(QLatin1String("code")).toString();
     }
+    // Only the delay in seconds; an HTTP date is read as no advice.
+    bool delayOk = false;
+    const int delay = retryAfter.trimmed().toInt(&delayOk);
+    if (delayOk && delay >= 0)
+        error.retryAfterSeconds = delay;
 
-    if (status == 401)
-        return {ApiError::Kind::Unauthorized, message, status};
-    if (status == 403 && message.contains(QLatin1String("token"), Qt::CaseInsensitive))
-        return {ApiError::Kind::Unauthorized, message, status};
-    if (status == 502 || status == 503 || status == 504)
-        return {ApiError::Kind::Offline, kNotResponding, status};
-    return {ApiError::Kind::Server, message, status};
+    const bool tokenRefused = error.code == QLatin1String("token_expired") || error.code == QLatin1String("unauthenticated");
+    // Servers that send no code: a 403 whose text mentions the token.
+    const bool tokenMentioned = error.code.isEmpty() && status == 403
+        && error.message.contains(QLatin1String("token"), Qt::CaseInsensitive);
+    if (status == 401 || tokenRefused || tokenMentioned) {
+        error.kind = ApiError::Kind::Unauthorized;
+        return error;
+    }
+    if (status == 502 || status == 503 || status == 504) {
+        error.kind = ApiError::Kind::Offline;
+        error.message = kNotResponding;
+    }
+    return error;
 }
 
 Result<QJsonValue> parseAnswer(const RawResponse& response)
@@ -120,7 +133,7 @@ QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
     const int status = statusAttribute.toInt();
     const QByteArray answer = reply->readAll();
     if (status < 200 || status > 299)
-        co_return errorForResponse(status, answer);
+        co_return errorForResponse(status, answer, reply->rawHeader("Retry-After"));
 
     RawResponse response{status, answer, std::nullopt};
     if (reply->hasRawHeader("Content-Type"))

@@ -88,7 +88,7 @@ private:
 Result<QJsonValue> parseAnswer(const RawResponse& response);
 
 // The error for a non-2xx answer (or none at all when status is 0).
-ApiError errorForResponse(int status, const QByteArray& body);
+ApiError errorForResponse(int status, const QByteArray& body, const QByteArray& retryAfter = {});
 
 // Standard Base64 with padding and no line breaks.
 QString toBase64(const QByteArray& data);

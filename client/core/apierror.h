@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 #include <concepts>
@@ -22,6 +23,23 @@ struct ApiError
     // The request provably never reached the server (connection refused, host not found),
     // so the server cannot have acted on it. Timeouts and cut connections leave this false.
     bool neverSent = false;
+    // The server's stable name for the refusal ("token_expired", "throttled", "conflict",
+    // "not_found", "invalid", ...); empty when it sent none. Decisions read this, not the wording.
+    QString code{};
+    // Seconds the server asked us to wait (Retry-After); -1 when it did not say.
+    int retryAfterSeconds = -1;
+    // The refusal's whole JSON object, for answers that carry more than a message (a conflict).
+    QJsonObject details{};
+
+    // A failure that may pass by itself: no connection, a time limit, too many requests, a
+    // failing server. Anything else is the server's considered refusal of this request.
+    bool isTransient() const
+    {
+        if (kind == Kind::Offline)
+            return true;
+        return kind == Kind::Server && (status == 408 || status == 429 || status >= 500);
+    }
+    bool isConflict() const { return status == 409 && code == QLatin1String("conflict"); }
 
     bool isApiError() const { return kind != Kind::BadResponse; }
     bool operator==(const ApiError&) const = default;

@@ -125,6 +125,67 @@ bool KeyValueStore::remove(const QString& key)
     return change(QStringLiteral("DELETE FROM records WHERE key = ?"), {key});
 }
 
+QList<QPair<QString, QByteArray>> KeyValueStore::readPrefix(const QString& prefix)
+{
+    QList<QPair<QString, QByteArray>> rows;
+    const auto db = database();
+    if (!db)
+        return rows;
+    QSqlQuery query(*db);
+    // A range instead of LIKE: the prefix may hold LIKE's wildcards, and the range uses the key's index.
+    query.prepare(QStringLiteral("SELECT key, value FROM records WHERE key >= ? AND key < ? ORDER BY key"));
+    query.addBindValue(prefix);
+    query.addBindValue(prefix + QChar(0xFFFF));
+    if (!query.exec())
+        return rows;
+    while (query.next())
+        rows.append({query.value(0).toString(), query.value(1).toByteArray()});
+    return rows;
+}
+
+bool KeyValueStore::writeBatch(const QList<Change>& changes)
+{
+    if (changes.isEmpty())
+        return true;
+    const QDeadlineTimer giveUp(kLockedGiveUpMs);
+    for (;;) {
+        const auto db = database();
+        if (!db)
+            return false;
+        QSqlDatabase connection = *db;
+        QSqlQuery query(connection);
+        // IMMEDIATE takes the write lock up front, so a busy file fails here and not half-way.
+        bool ok = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QSqlError failure = query.lastError();
+        if (ok) {
+            for (const Change& change : changes) {
+                QSqlQuery step(connection);
+                if (change.second) {
+                    step.prepare(QStringLiteral("INSERT OR REPLACE INTO records (key, value) VALUES (?, ?)"));
+                    step.addBindValue(change.first);
+                    step.addBindValue(change.second->isNull() ? QByteArray("") : *change.second);
+                } else {
+                    step.prepare(QStringLiteral("DELETE FROM records WHERE key = ?"));
+                    step.addBindValue(change.first);
+                }
+                if (!step.exec()) {
+                    ok = false;
+                    failure = step.lastError();
+                    break;
+                }
+            }
+            if (ok && query.exec(QStringLiteral("COMMIT")))
+                return true;
+            if (ok)
+                failure = query.lastError();
+            query.exec(QStringLiteral("ROLLBACK"));
+        }
+        if (!lockedOut(failure) || giveUp.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+}
+
 bool KeyValueStore::change(const QString& sql, const QList<QVariant>& values)
 {
     const QDeadlineTimer giveUp(kLockedGiveUpMs);

@@ -1,7 +1,9 @@
 #pragma once
 
+
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QVariant>
 #include <QSqlDatabase>
 #include <QString>
@@ -40,6 +42,13 @@ public:
     // that writer is done, so a caller that was told "saved" is not let down by a busy lock.
     bool write(const QString& key, const QByteArray& value);
     bool remove(const QString& key);
+
+    // Every key that starts with `prefix`, with its value, in key order. Empty when the store
+    // cannot be read.
+    QList<QPair<QString, QByteArray>> readPrefix(const QString& prefix);
+    // Sets (a value) or removes (nullopt) several keys in one transaction: all or none.
+    using Change = QPair<QString, std::optional<QByteArray>>;
+    bool writeBatch(const QList<Change>& changes);
 
 private:
     QString connectionName() const;

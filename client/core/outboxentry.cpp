@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
+
 QString newEntryId()
 {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -15,6 +17,30 @@ QString newEntryId()
         random += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
     return base36(quint64(QDateTime::currentMSecsSinceEpoch())) + QLatin1Char('-') + random;
 }
+
+QString stateName(OutboxEntry::State state)
+{
+    switch (state) {
+    case OutboxEntry::State::Waiting: return QStringLiteral("waiting");
+    case OutboxEntry::State::Sending: return QStringLiteral("sending");
+    case OutboxEntry::State::Parked: return QStringLiteral("parked");
+    case OutboxEntry::State::Conflict: return QStringLiteral("conflict");
+    }
+    return QStringLiteral("waiting");
+}
+
+namespace {
+
+OutboxEntry::State stateFrom(const QString& name)
+{
+    for (const auto state : {OutboxEntry::State::Sending, OutboxEntry::State::Parked, OutboxEntry::State::Conflict}) {
+        if (name == stateName(state))
+            return state;
+    }
+    return OutboxEntry::State::Waiting;
+}
+
+} // namespace
 
 QJsonObject OutboxEntry::toJson() const
 {
@@ -28,6 +54,11 @@ QJsonObject OutboxEntry::toJson() const
         {QStringLiteral("id"), id},
         {QStringLiteral("createdAt"), createdAt},
         {QStringLiteral("lastError"), jsonOrNull(lastError)},
+        {QStringLiteral("state"), stateName(state)},
+        {QStringLiteral("failures"), failures},
+        {QStringLiteral("nextTry"), double(nextTryMs)},
+        {QStringLiteral("conflict"), conflict},
+        {QStringLiteral("seq"), double(seq)},
     };
 }
 
@@ -45,6 +76,11 @@ OutboxEntry OutboxEntry::fromJson(const QJsonValue& value)
     entry.id = strOr(o.value(QLatin1String("id")));
     entry.createdAt = strOr(o.value(QLatin1String("createdAt")));
     entry.lastError = str(o.value(QLatin1String("lastError")));
+    entry.state = stateFrom(o.value(QLatin1String("state")).toString());
+    entry.failures = std::max(0, int(intOf(o.value(QLatin1String("failures")))));
+    entry.nextTryMs = std::max<qint64>(0, intOf(o.value(QLatin1String("nextTry"))));
+    entry.conflict = o.value(QLatin1String("conflict")).toObject();
+    entry.seq = intOf(o.value(QLatin1String("seq")));
     return entry;
 }
 

@@ -8,9 +8,20 @@
 
 #include <optional>
 
-// One change waiting to reach the server, as kept in the outbox record.
+// One change waiting to reach the server. Each entry is stored as its own row and carries
+// where it stands, so nothing about it lives in a second list.
 struct OutboxEntry
 {
+    // Where an entry stands.
+    //  waiting:  not sent, or sent and provably not applied; folds later edits in.
+    //  sending:  on the wire, or sent without a definite answer (timeout, cut connection,
+    //            crash). The server may have applied it, so it is resent unchanged under the
+    //            same key and never folded into.
+    //  parked:   refused for good (a validation message, a missing record); waits for the
+    //            user's Retry or Discard while changes of other records go past it.
+    //  conflict: another PC changed the same field; waits for "Keep mine" or "Keep theirs".
+    enum class State { Waiting, Sending, Parked, Conflict };
+
     QString kind{};   // "customer", "vehicle", "workOrder", "inventory", "inspection" or "payments"
     QString action{}; // "create", "update" or "delete"
     qint64 entityId = 0; // the record's id (the work order's for inspection and payments)
@@ -21,10 +32,20 @@ struct OutboxEntry
     QString createdAt{};   // ISO 8601, UTC
     std::optional<QString> lastError{};
 
+    State state = State::Waiting;
+    int failures = 0;      // passing failures in a row (no connection, busy or failing server)
+    qint64 nextTryMs = 0;  // ms since 1970 before which no automatic pass sends it; 0: any time
+    QJsonObject conflict{}; // the server's 409 answer: "conflicts" and the current "record"
+    qint64 seq = 0;        // the place in the queue; kept when later edits fold in
+
     QJsonObject toJson() const;
     static OutboxEntry fromJson(const QJsonValue& value);
     bool operator==(const OutboxEntry&) const = default;
+
+    bool isParked() const { return state == State::Parked || state == State::Conflict; }
 };
+
+QString stateName(OutboxEntry::State state);
 
 // "<ms since 1970 in base 36>-<6 random base-36 characters>"; also the Idempotency-Key.
 QString newEntryId();

@@ -2,6 +2,7 @@
 
 #include "core/cachesnapshot.h"
 #include "core/localstore.h"
+#include "core/outboxjournal.h"
 #include "core/statestore.h"
 
 void saveCache(LocalStore& store, const AppState& state)
@@ -11,14 +12,17 @@ void saveCache(LocalStore& store, const AppState& state)
 
 void saveOutbox(LocalStore& store, const AppState& state)
 {
-    store.saveRecord(kOutboxKey, outboxToJson(state.pending));
+    clearOutbox(store.keyValueStore());
+    OutboxJournal journal(store.keyValueStore());
+    QList<OutboxEntry> pending = state.pending;
+    for (OutboxEntry& entry : pending)
+        entry.seq = journal.nextSeq();
+    journal.store(pending);
 }
 
 void removeOutboxCompanions(LocalStore& store)
 {
-    store.removeRecord(kUnsettledKey);
-    store.removeRecord(kIdMapKey);
-    store.removeRecord(kAcceptedKey);
+    clearOutbox(store.keyValueStore());
 }
 
 void saveSettings(StateStore& state, LocalStore& store, const QString& server, const QString& manualSite)

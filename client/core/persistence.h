@@ -6,7 +6,7 @@ class LocalStore;
 class StateStore;
 struct AppState;
 
-// Kept beside the outbox by the sync engine; they belong to the outbox's user and go with it.
+// What the older single-record outbox kept beside it; read once and turned into outbox rows.
 // The ids of entries sent without a definite answer.
 inline const QString kUnsettledKey = QStringLiteral("tvl.outbox.unsettled.v1");
 // The server ids of creates answered since the last completed cache write: [[local, server, kind]].
@@ -16,9 +16,9 @@ inline const QString kAcceptedKey = QStringLiteral("tvl.outbox.accepted.v1");
 
 // Writes the nineteen cached fields of the state to the cache record.
 void saveCache(LocalStore& store, const AppState& state);
-// Writes the state's outbox to the outbox record.
+// Replaces the stored outbox with the state's (each entry a row of its own).
 void saveOutbox(LocalStore& store, const AppState& state);
-// Drops what the sync engine keeps beside the outbox (sign-out, another user).
+// Drops every stored outbox row, accepted ones included (sign-out, another user).
 void removeOutboxCompanions(LocalStore& store);
 // Sets the state's server and manual site and stores both. The API client uses
 // the new server from its next request; nobody is signed out.

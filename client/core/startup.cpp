@@ -3,6 +3,7 @@
 #include "core/cachesnapshot.h"
 #include "core/defaults.h"
 #include "core/localstore.h"
+#include "core/outboxjournal.h"
 #include "core/session.h"
 #include "core/statestore.h"
 #include "core/tokenvault.h"
@@ -27,11 +28,8 @@ QCoro::Task<AppState> loadInitialState(LocalStore& store, TokenVault& vault, boo
     AppState state;
     if (session.user) {
         applyCacheJson(state, store.loadRecord(kCacheKey, cacheJson(AppState())));
-        bool renamed = false;
-        state.pending = outboxFromJson(store.loadList(kOutboxKey), &renamed);
-        // The fresh ids are stored before anything is sent under them.
-        if (renamed)
-            store.saveRecord(kOutboxKey, outboxToJson(state.pending));
+        // Accepted changes the stored cache may lack are put in by the sync engine.
+        state.pending = loadOutbox(store.keyValueStore()).pending;
     }
     state.server = textOr(settings.value(QLatin1String("server")), kDefaultServer);
     state.manualSite = textOr(settings.value(QLatin1String("manualSite")), kDefaultManualSite);

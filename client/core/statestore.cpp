@@ -58,6 +58,9 @@ StatePatch cacheResetPatch()
         .shopLogo = initial.shopLogo,
         .lastRefresh = initial.lastRefresh,
         .nextTempId = initial.nextTempId,
+        // Replacements name local ids of the session that made them; another session's ids
+        // must not be followed to them.
+        .idRemaps = initial.idRemaps,
     };
 }
 

@@ -1,9 +1,6 @@
 #include "records/keys.h"
 
-#include <QDateTime>
 #include <QUuid>
-
-#include <atomic>
 
 QString base36(quint64 value)
 {
@@ -12,9 +9,9 @@ QString base36(quint64 value)
 
 QString newPartKey()
 {
-    static std::atomic<quint64> counter{0};
-    return QLatin1Char('p') + base36(quint64(QDateTime::currentMSecsSinceEpoch()))
-        + base36(counter.fetch_add(1));
+    // Random, not a clock and a counter: two PCs add lines to the same work order, and the
+    // server merges lines by this key.
+    return QLatin1Char('p') + QUuid::createUuid().toString(QUuid::Id128);
 }
 
 QString newKey()

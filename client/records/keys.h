@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// A line key unique within this run: "p", the time in ms and a counter, both base 36.
-// Only tells lines apart on this PC; never sent.
+// A line key unique across PCs: "p" and 32 random hex digits.
+// Work-order lines send it to the server as their "line_key"; job parts keep it on this PC.
 QString newPartKey();
 // A random version-4 UUID, lower case with hyphens; kept by the server as a record's identity.
 QString newKey();

@@ -61,7 +61,8 @@ PartLine normPartLine(const QJsonValue& value)
 {
     const QJsonObject o = value.toObject();
     PartLine line;
-    line.key = newPartKey();
+    // A blank key would merge distinct lines on the server, so it counts as missing.
+    line.key = blankToNull(str(o.value(QLatin1String("line_key")))).value_or(newPartKey());
     line.id = intOrNull(o.value(QLatin1String("id")));
     line.description = strOr(o.value(QLatin1String("description")));
     line.quantity = num(o.value(QLatin1String("quantity")));
@@ -97,7 +98,8 @@ QJsonObject PartLine::toJson() const
 PartLine PartLine::fromJson(const QJsonValue& value)
 {
     PartLine line = normPartLine(value);
-    // Editors track lines by key, so the cached key must survive a restart.
+    // The cache keeps the key as "key" (caches written before the server kept keys hold only
+    // that one); it must survive a restart, since editors and the server track lines by it.
     if (const auto key = str(value.toObject().value(QLatin1String("key"))); key && !key->isEmpty())
         line.key = *key;
     return line;
@@ -231,6 +233,7 @@ QJsonObject workOrderBody(const WorkOrder& order)
         if (line.description.trimmed().isEmpty())
             continue;
         lines.append(QJsonObject{
+            {QLatin1String("line_key"), line.key},
             {QLatin1String("description"), line.description},
             {QLatin1String("quantity"), line.quantity},
             {QLatin1String("unit_cost"), line.unit_cost},

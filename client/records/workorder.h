@@ -9,7 +9,7 @@
 // One priced line of a work order. For a labor line quantity is hours and unit_cost the rate.
 struct PartLine
 {
-    QString key{}; // local identity of the line on this PC (newPartKey); never sent
+    QString key{}; // identity shared with the server, sent and read as "line_key"; new lines get newPartKey
     std::optional<qint64> id{};
     QString description{};
     double quantity = 0;
@@ -101,7 +101,8 @@ struct WorkOrder
 };
 
 WorkOrder normWorkOrder(const QJsonValue& value);
-// Lines with a blank description are left out; ids, keys and derived fields are never sent.
+// Lines with a blank description are left out; each line goes with its key ("line_key"),
+// never with its id. Derived fields are never sent.
 QJsonObject workOrderBody(const WorkOrder& order);
 // A new work order (id 0, status open): numbers 0, lists empty, everything else null.
 WorkOrder emptyWorkOrder();

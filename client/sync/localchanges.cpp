@@ -1,6 +1,7 @@
 #include "sync/localchanges.h"
 
 #include "records/list.h"
+#include "records/money.h"
 
 namespace {
 
@@ -18,14 +19,36 @@ void setAmountPaid(AppState& state, qint64 workOrderId, double amount)
     }
 }
 
+template<class C>
+void patchIfChanged(Change<C>& field, const C& held, const C& next)
+{
+    if (!held.isSharedWith(next))
+        field = next;
+}
+
 } // namespace
+
+// The record fields the outbox changed in `s`, a copy of `held` (the store's state), all in one
+// update. Fields the change left alone stay out of the patch, so that views of them (40,000 work
+// orders behind a customer save) are not rebuilt for nothing.
+StatePatch recordsPatch(const AppState& held, const AppState& s)
+{
+    StatePatch p;
+    patchIfChanged(p.workOrders, held.workOrders, s.workOrders);
+    patchIfChanged(p.myOrderIds, held.myOrderIds, s.myOrderIds);
+    patchIfChanged(p.customers, held.customers, s.customers);
+    patchIfChanged(p.vehicles, held.vehicles, s.vehicles);
+    patchIfChanged(p.inventory, held.inventory, s.inventory);
+    patchIfChanged(p.inspections, held.inspections, s.inspections);
+    patchIfChanged(p.payments, held.payments, s.payments);
+    patchIfChanged(p.pending, held.pending, s.pending);
+    patchIfChanged(p.idRemaps, held.idRemaps, s.idRemaps);
+    return p;
+}
 
 double sumOfPayments(const QList<Payment>& payments)
 {
-    double sum = 0;
-    for (const Payment& p : payments)
-        sum += p.amount;
-    return sum;
+    return sumMoney(payments, &Payment::amount);
 }
 
 void removeLocally(AppState& state, const QString& kind, qint64 id)

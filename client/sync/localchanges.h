@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/outboxentry.h"
+#include "core/statestore.h"
 
 #include <QList>
 #include <QString>
@@ -35,3 +36,8 @@ void layOver(AppState& state, const OutboxEntry& entry);
 void replaceIdInState(AppState& state, const QString& kind, qint64 localId, qint64 serverId);
 
 double sumOfPayments(const QList<Payment>& payments);
+
+// The record fields that differ between `held` (the store's state) and `s`, a changed copy of
+// it, as one update. Fields the change left alone stay out of the patch, so that views of them
+// (40,000 work orders behind a customer save) are not rebuilt for nothing.
+StatePatch recordsPatch(const AppState& held, const AppState& s);

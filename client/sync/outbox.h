@@ -2,6 +2,7 @@
 
 #include "core/apierror.h"
 #include "core/outboxentry.h"
+#include "core/outboxjournal.h"
 #include "records/customer.h"
 #include "records/inspection.h"
 #include "records/inventory.h"
@@ -12,10 +13,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class ApiClient;
 class CacheWriter;
@@ -25,25 +27,18 @@ class StateStore;
 
 // The queue of offline-first changes and the background sync that sends it.
 //
-// Saves change the local copy, queue an entry, write the queue to the store before they
-// return, and ask for a sync pass. A pass sends the queue one entry at a time, oldest first,
-// each request carrying `Idempotency-Key: <entry id>`, and refreshes everything once the queue
-// is empty.
+// Saves change the local copy, queue an entry, store it before they return, and ask for a sync
+// pass. A pass sends the queue one entry at a time in queue order, each request carrying
+// `Idempotency-Key: <entry id>`, and refreshes everything once nothing more can be sent.
 //
-// Changes made while an entry is in flight: the ids of entries whose request went out without
-// a definite answer (the one in flight, and any whose answer was lost to a timeout, a cut
-// connection or a crash) are kept in a small stored list, written before each request. Such an
-// entry is never folded into: a later save of the same record is queued as its own update
-// behind it, and a delete is queued behind it too, so the entry is resent unchanged under its
-// old key (the server replays its first answer instead of applying it twice) and the change
-// follows with the server's id once the create is answered. An entry leaves that list when a
-// refusal proves the server did not apply it, or when it is accepted.
+// Every entry is a stored row with its own state (see OutboxEntry::State and OutboxJournal):
+// an entry goes to "sending" on disk before its request leaves; a passing failure (no
+// connection, 408, 429, 5xx) keeps the queue's order and tries again later, sooner or later
+// as the failures add up or as the server asks; a refusal parks the entry and lets changes of
+// other records go past; a conflict with another PC's change waits for the user's choice.
 //
-// An accepted entry leaves the outbox on disk at once but reaches the cache only with the next
-// background write. Until that write has completed, the id replacements and the accepted
-// entries themselves are kept in two small stored lists beside the outbox, and the next start
-// puts them into the stored cache before the outbox is laid over it
-// (applyStoredIdReplacements), so a crash in between loses nothing from this PC's copy.
+// Updates carry "base", the record as this PC had it before the change, so the server merges
+// field by field instead of overwriting what another PC saved meanwhile.
 //
 // An answer that arrives after a sign-out or another user's sign-in is dropped unused.
 class Outbox : public QObject
@@ -67,75 +62,81 @@ public:
 
     void enqueue(const QString& kind, const QString& action, qint64 entityId, const QJsonObject& body,
                  const QJsonValue& record, const QString& summary);
+    // Local ids never repeat for one user on this PC, across sign-outs and restarts.
     qint64 takeTempId();
     bool hasPending(const QString& kind, qint64 id) const;
 
-    // One pass: replay, then refresh when the queue emptied. Does nothing while one runs.
+    // One pass now ("Sync now"): also sends an entry that is waiting out a failure.
     QCoro::Task<> syncNow();
-    // A pass from the event loop, so a save returns before any network work starts.
+    // A pass from the event loop, so a save returns before any network work starts. Entries
+    // waiting out a failure wait on. Asked for while a pass runs, it runs right after it.
     void requestSync();
     // Takes the entry out of the queue; the create of a record takes every entry of that record
     // along (and a work order's its inspection and payments entries).
     void discardEntry(const OutboxEntry& entry);
+    // Parked entries are tried again, and everything waiting out a failure is sent now.
     void retryAll();
+    // A conflict: "Keep mine" sends this PC's values again, to win over the other PC's;
+    // "Keep theirs" drops this PC's change to the conflicting fields (the rest of it is saved).
+    void keepMine(const OutboxEntry& entry);
+    void keepTheirs(const OutboxEntry& entry);
     // Network notifications (once), the 60-second timer (restarted) and a pass now.
     void startBackgroundSync();
 
-    // Sends one entry; a create also puts the server's id in place of the local one.
-    QCoro::Task<Result<void>> sendEntry(OutboxEntry entry);
+    // The server's id takes the local one's place in the local copy and in the queue.
     void replaceLocalId(const QString& kind, qint64 localId, qint64 serverId);
 
-    // Whether the entry was sent without a definite answer (or is being sent).
-    bool isUnsettled(const QString& entryId) const { return m_unsettled.contains(entryId); }
+    // Sends one entry; for a create, the server's id.
+    QCoro::Task<Result<std::optional<qint64>>> sendEntry(OutboxEntry entry);
+
     // The id of the entry whose request is on the wire now; empty when none is.
     QString inFlightId() const { return m_inFlight; }
 
-    // At start, over the state loaded from the store and before DataLoader::reapplyPending: the
-    // server ids of creates answered since the last completed cache write.
-    void applyStoredIdReplacements();
+    // At start, over the state loaded from the store and before DataLoader::reapplyPending:
+    // changes the server accepted that the stored cache may not hold yet.
+    void applyAcceptedChanges();
 
 Q_SIGNALS:
     void passFinished();
     void inFlightChanged();
 
 private:
-    struct IdReplacement
+    enum class ReplayEnd { Drained, Stopped };
+
+    struct Accepted
     {
-        QString kind;
-        qint64 localId = 0;
-        qint64 serverId = 0;
+        AcceptedChange change;
         quint64 snapshot = 0; // the first cache snapshot that holds it
     };
 
-    struct AcceptedEntry
-    {
-        OutboxEntry entry;     // as sent, carrying the server's ids
-        quint64 snapshot = 0;  // the first cache snapshot that holds it
-    };
-
-    // False when the replay stopped at an entry.
-    QCoro::Task<bool> replay();
-    // Writes the queue (after the id replacements it depends on).
-    void saveOutbox();
-    void saveIdReplacements();
-    void saveAcceptedEntries();
-    void setUnsettled(const QString& entryId, bool unsettled);
+    QCoro::Task<> runPass(bool force);
+    QCoro::Task<ReplayEnd> replay(bool force);
+    // What a failed send leaves; true when the pass must stop here.
+    bool settleFailure(const OutboxEntry& entry, const ApiError& error);
+    void accept(const OutboxEntry& sent, std::optional<qint64> serverId);
+    // Stores the state's queue (and changes just accepted); says so when the disk fails.
+    void storeQueue(const QList<AcceptedChange>& accepted = {});
+    void setEntry(const QString& entryId, const std::function<void(OutboxEntry&)>& change);
     void setInFlight(const QString& entryId);
+    void scheduleRetry();
     void forgetOnUserChange();
-    void forgetStoredReplacements();
+    void forgetStoredAccepted();
+    void describeParked();
 
     StateStore& m_store;
     ApiClient& m_api;
     KeyValueStore& m_keyValues;
     CacheWriter& m_cache;
     DataLoader& m_loader;
-    QSet<QString> m_unsettled;
-    QList<IdReplacement> m_idReplacements;
-    QList<AcceptedEntry> m_accepted;
+    OutboxJournal m_journal;
+    QList<Accepted> m_accepted;
     QString m_inFlight;
-    // The user the unsettled ids and id replacements belong to.
+    // The user the queue and the accepted changes belong to.
     std::optional<qint64> m_owner;
     QTimer m_timer;
+    QTimer m_retryTimer;
     bool m_networkHooked = false;
     bool m_syncRequested = false;
+    bool m_passAgain = false;
+    bool m_passAgainForced = false;
 };

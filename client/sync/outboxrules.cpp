@@ -1,6 +1,10 @@
 #include "sync/outboxrules.h"
 
 #include <QJsonObject>
+#include <QPair>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -8,6 +12,8 @@ bool sameRecord(const OutboxEntry& e, const QString& kind, qint64 entityId)
 {
     return e.kind == kind && e.entityId == entityId;
 }
+
+const QString kBaseKey = QStringLiteral("base");
 
 bool isId(const QJsonValue& value, qint64 id)
 {
@@ -74,60 +80,108 @@ QString itemPath(const QString& kind, qint64 entityId)
     return collectionPath(kind) + QLatin1Char('/') + id;
 }
 
-QList<OutboxEntry> foldIntoQueue(QList<OutboxEntry> pending, const OutboxEntry& entry,
-                                 const QSet<QString>& unsettled)
+QList<OutboxEntry> foldIntoQueue(QList<OutboxEntry> pending, const OutboxEntry& entry)
 {
-    const auto settled = [&](const OutboxEntry& e) { return !unsettled.contains(e.id); };
+    const auto foldable = [](const OutboxEntry& e) {
+        return e.state != OutboxEntry::State::Sending && e.state != OutboxEntry::State::Conflict;
+    };
+    // A folded change is a fresh try: whatever stopped the old one may be what it fixes.
+    const auto freshTry = [](OutboxEntry& e) {
+        e.lastError.reset();
+        e.state = OutboxEntry::State::Waiting;
+        e.failures = 0;
+        e.nextTryMs = 0;
+    };
 
     if (entry.action == QLatin1String("update")) {
-        // Only the record's last entry may take the change: folding into an earlier one would
-        // leave a later entry of the same record to be sent after it, with older values.
         qsizetype last = -1;
         for (qsizetype i = 0; i < pending.size(); ++i) {
             if (sameRecord(pending[i], entry.kind, entry.entityId))
                 last = i;
         }
-        if (last >= 0 && settled(pending[last])) {
+        if (last >= 0 && foldable(pending[last])) {
             OutboxEntry& e = pending[last];
             if (e.action == QLatin1String("create")) {
                 e.body = entry.body;
+                e.body.remove(kBaseKey);
                 e.record = entry.record;
                 QString summary = entry.summary;
                 const qsizetype edit = summary.indexOf(QLatin1String("Edit"));
                 if (edit >= 0)
                     summary.replace(edit, 4, QStringLiteral("New"));
                 e.summary = summary;
-                e.lastError.reset();
+                freshTry(e);
                 return pending;
             }
             if (e.action == QLatin1String("update")) {
+                const QJsonValue base = e.body.value(kBaseKey);
                 e.body = entry.body;
+                if (!base.isUndefined())
+                    e.body.insert(kBaseKey, base);
                 e.record = entry.record;
                 e.summary = entry.summary;
-                e.lastError.reset();
+                freshTry(e);
                 return pending;
             }
         }
     } else if (entry.action == QLatin1String("delete")) {
-        bool settledCreate = false;
-        bool unsettledCreate = false;
+        bool foldableCreate = false;
+        bool sentCreate = false;
         for (const OutboxEntry& e : pending) {
             if (sameRecord(e, entry.kind, entry.entityId) && e.action == QLatin1String("create"))
-                (settled(e) ? settledCreate : unsettledCreate) = true;
+                (foldable(e) ? foldableCreate : sentCreate) = true;
         }
         const bool workOrder = entry.kind == QLatin1String("workOrder");
         pending.removeIf([&](const OutboxEntry& e) {
             if (sameRecord(e, entry.kind, entry.entityId))
-                return !(e.action == QLatin1String("create") && !settled(e));
-            return workOrder && e.entityId == entry.entityId
+                return foldable(e);
+            return workOrder && e.entityId == entry.entityId && foldable(e)
                 && (e.kind == QLatin1String("inspection") || e.kind == QLatin1String("payments"));
         });
         // A create the server never saw takes the delete with it; the server never knew the record.
-        if (settledCreate && !unsettledCreate)
+        if (foldableCreate && !sentCreate)
             return pending;
     }
     pending.append(entry);
     return pending;
+}
+
+qsizetype nextSendable(const QList<OutboxEntry>& pending)
+{
+    // Records that must wait: (kind, id). Local ids come from one counter, so a waiting create's
+    // id also names the records that refer to it.
+    QSet<QPair<QString, qint64>> waitingRecords;
+    QSet<qint64> waitingCreates;
+    const auto refersToWaitingCreate = [&](const OutboxEntry& e) {
+        if (e.kind == QLatin1String("inspection") || e.kind == QLatin1String("payments"))
+            return waitingCreates.contains(e.entityId);
+        for (const QString& key : {QStringLiteral("customer_id"), QStringLiteral("vehicle_id")}) {
+            const QJsonValue ref = e.body.value(key);
+            if (ref.isDouble() && ref.toDouble() < 0 && waitingCreates.contains(qint64(ref.toDouble())))
+                return true;
+        }
+        return false;
+    };
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const OutboxEntry& e = pending[i];
+        const bool waits = e.isParked() || waitingRecords.contains({e.kind, e.entityId}) || refersToWaitingCreate(e);
+        if (!waits)
+            return i;
+        waitingRecords.insert({e.kind, e.entityId});
+        if (e.entityId < 0)
+            waitingCreates.insert(e.entityId);
+    }
+    return -1;
+}
+
+qint64 retryDelayMs(int failures, int retryAfterSeconds)
+{
+    constexpr qint64 kFirst = 2'000;
+    constexpr qint64 kLongest = 5 * 60'000;
+    if (retryAfterSeconds >= 0)
+        return std::min<qint64>(qint64(retryAfterSeconds) * 1000, 60 * 60'000);
+    const int doublings = std::clamp(failures - 1, 0, 20);
+    return std::min(kFirst << doublings, kLongest);
 }
 
 bool hasEntryFor(const QList<OutboxEntry>& pending, const QString& kind, qint64 entityId)
@@ -149,8 +203,14 @@ QList<OutboxEntry> replaceIdInQueue(QList<OutboxEntry> pending, const QString& k
                 || (kind == QLatin1String("workOrder")
                     && (e.kind == QLatin1String("inspection") || e.kind == QLatin1String("payments")))))
             e.entityId = serverId;
-        if (!owner.isEmpty())
+        if (!owner.isEmpty()) {
             swapId(e.body, owner, localId, serverId);
+            if (e.body.value(kBaseKey).isObject()) {
+                QJsonObject base = e.body.value(kBaseKey).toObject();
+                if (swapId(base, owner, localId, serverId))
+                    e.body.insert(kBaseKey, base);
+            }
+        }
         if (e.record.isObject()) {
             QJsonObject record = e.record.toObject();
             bool changed = false;

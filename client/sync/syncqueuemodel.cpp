@@ -2,6 +2,7 @@
 
 #include "core/statestore.h"
 #include "records/format.h"
+#include "sync/entrytext.h"
 
 SyncQueueModel::SyncQueueModel(StateStore& store, QObject* parent)
     : QAbstractListModel(parent), m_store(store), m_entries(store.state().pending)
@@ -38,7 +39,10 @@ QVariant SyncQueueModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_entries.size())
         return {};
     const OutboxEntry& entry = m_entries[index.row()];
-    const QString error = entry.lastError ? QStringLiteral("The server said: ") + *entry.lastError : QString();
+    const bool conflict = entry.state == OutboxEntry::State::Conflict;
+    const QString error = conflict ? QStringLiteral("Changed on another PC")
+        : entry.lastError           ? QStringLiteral("The server said: ") + *entry.lastError
+                                    : QString();
     switch (role) {
     case Qt::DisplayRole:
     case SummaryRole:
@@ -51,8 +55,19 @@ QVariant SyncQueueModel::data(const QModelIndex& index, int role) const
         return entry.id;
     case SendingRole:
         return !m_sendingId.isEmpty() && entry.id == m_sendingId;
-    case Qt::AccessibleTextRole:
-        return error.isEmpty() ? entry.summary : entry.summary + QStringLiteral(". ") + error;
+    case ConflictRole:
+        return conflictLines(entry);
+    case RetryRole:
+        return retryLine(entry);
+    case Qt::AccessibleTextRole: {
+        QStringList parts{entry.summary};
+        if (!error.isEmpty())
+            parts << error;
+        parts << conflictLines(entry);
+        if (const QString retry = retryLine(entry); !retry.isEmpty())
+            parts << retry;
+        return parts.join(QStringLiteral(". "));
+    }
     default:
         return {};
     }

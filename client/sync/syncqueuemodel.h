@@ -18,6 +18,8 @@ public:
         ErrorRole,   // "The server said: …", or empty
         EntryIdRole,
         SendingRole, // true while the entry's request is on the wire: it can no longer be discarded
+        ConflictRole, // QStringList: the fields changed on this PC and on another; empty for none
+        RetryRole,    // "Tried 3 times · next try at …", or empty
     };
 
     explicit SyncQueueModel(StateStore& store, QObject* parent = nullptr);

@@ -42,6 +42,9 @@ SyncQueuePage::SyncQueuePage(StateStore& store, Outbox& outbox, QWidget* parent)
     m_list->setItemDelegate(delegate);
     connect(delegate, &SyncCardDelegate::discardClicked, this,
             [this](const QModelIndex& index) { askToDiscard(index.row()); });
+    connect(delegate, &SyncCardDelegate::keepMineClicked, this, [this](const QModelIndex& index) { resolve(index.row(), true); });
+    connect(delegate, &SyncCardDelegate::keepTheirsClicked, this,
+            [this](const QModelIndex& index) { resolve(index.row(), false); });
 
     // Keyboard and screen-reader users reach "Discard" through the selected card.
     auto* discard = new QAction(QStringLiteral("Discard"), m_list);
@@ -52,11 +55,25 @@ SyncQueuePage::SyncQueuePage(StateStore& store, Outbox& outbox, QWidget* parent)
             askToDiscard(m_list->currentIndex().row());
     });
     m_list->addAction(discard);
-    const auto enableDiscard = [this, discard] {
-        discard->setEnabled(!m_list->currentIndex().data(SyncQueueModel::SendingRole).toBool());
+    // A change in conflict is settled with "Keep mine" or "Keep theirs" instead.
+    auto* keepMine = new QAction(QStringLiteral("Keep mine"), m_list);
+    auto* keepTheirs = new QAction(QStringLiteral("Keep theirs"), m_list);
+    connect(keepMine, &QAction::triggered, this, [this] { resolve(m_list->currentIndex().row(), true); });
+    connect(keepTheirs, &QAction::triggered, this, [this] { resolve(m_list->currentIndex().row(), false); });
+    m_list->addAction(keepMine);
+    m_list->addAction(keepTheirs);
+    const auto enableActions = [this, discard, keepMine, keepTheirs] {
+        const QModelIndex current = m_list->currentIndex();
+        const bool sending = current.data(SyncQueueModel::SendingRole).toBool();
+        const bool conflict = !current.data(SyncQueueModel::ConflictRole).toStringList().isEmpty();
+        discard->setEnabled(current.isValid() && !sending && !conflict);
+        keepMine->setEnabled(conflict && !sending);
+        keepTheirs->setEnabled(conflict && !sending);
     };
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, discard, enableDiscard);
-    connect(m_model, &QAbstractItemModel::dataChanged, discard, enableDiscard);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, discard, enableActions);
+    connect(m_model, &QAbstractItemModel::dataChanged, discard, enableActions);
+    connect(m_model, &QAbstractItemModel::modelReset, discard, enableActions);
+    enableActions();
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     m_empty = new EmptyState(QStringLiteral("Everything is synced"));
@@ -77,6 +94,19 @@ SyncQueuePage::SyncQueuePage(StateStore& store, Outbox& outbox, QWidget* parent)
 void SyncQueuePage::showCurrent()
 {
     m_stack->setCurrentIndex(m_model->rowCount() == 0 ? 0 : 1);
+}
+
+void SyncQueuePage::resolve(int row, bool keepMine)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const OutboxEntry entry = m_model->entryAt(row);
+    if (entry.state != OutboxEntry::State::Conflict || entry.id == m_outbox.inFlightId())
+        return;
+    if (keepMine)
+        m_outbox.keepMine(entry);
+    else
+        m_outbox.keepTheirs(entry);
 }
 
 void SyncQueuePage::askToDiscard(int row)

@@ -11,7 +11,8 @@ class StateStore;
 class SyncQueueModel;
 
 // The `syncQueue` screen "Waiting to Sync": every change saved on this PC that the server has
-// not accepted yet, in the order it will be sent, with retry for all and discard for one.
+// not accepted yet, in the order it will be sent, with retry for all, discard for one, and the
+// choice between this PC's and another PC's values for a change in conflict.
 class SyncQueuePage : public PageFrame
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     // Asks "Throw away this change?" and discards the row's entry when confirmed; not for the
     // entry being sent, nor for one that was sent while the question was open.
     void askToDiscard(int row);
+    // Settles a conflict: this PC's values win ("Keep mine") or the other PC's stay ("Keep theirs").
+    void resolve(int row, bool keepMine);
 
 private:
     void showCurrent();

@@ -337,6 +337,63 @@ private slots:
         QCOMPARE(shell.state.state().pending.size(), 2);
     }
 
+    // Someone else signing in over the overlay is asked first when that drops waiting changes;
+    // "No" leaves the overlay over the same window, with the same page and changes.
+    void overlaySignInAsSomeoneElse_data()
+    {
+        QTest::addColumn<bool>("reply");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void overlaySignInAsSomeoneElse()
+    {
+        QFETCH(bool, reply);
+        QStringList asked;
+        ConfirmDialog::setAskerForTests([&](const ConfirmDialog::Options& options) {
+            asked << options.title + QStringLiteral(": ") + options.message;
+            return reply;
+        });
+        Shell shell;
+        shell.registry.registerScreen(Screens::customers, editorPage);
+        shell.stub.setReply({.status = 200,
+                             .body = R"({"token":"tok-bob","user":{"id":8,"name":"Bob Roy","role":"service_writer"}})",
+                             .headers = {}});
+        shell.signIn(QStringLiteral("service_writer"), 3, 2);
+        shell.open();
+        shell.navigation.go(Screens::customers);
+        QPointer<QWidget> page = shell.page();
+        shell.state.update({.sessionExpired = true});
+        QPointer<SignInOverlay> overlay = shell.view->overlay();
+        QVERIFY(overlay);
+
+        SignInForm* form = overlay->form();
+        QSignalSpy finished(form, &SignInForm::attemptFinished);
+        form->emailField()->setText(QStringLiteral("bob@shop.test"));
+        form->passwordField()->setText(QStringLiteral("secret"));
+        form->submit();
+        QVERIFY(finished.wait(5000));
+
+        QCOMPARE(asked, QStringList{QStringLiteral(
+                            "Sign in: 2 change(s) haven't synced yet and will be lost if you sign in "
+                            "as someone else. Sign in anyway?")});
+        const AppState& state = shell.state.state();
+        if (reply) {
+            QTRY_VERIFY(!overlay);
+            QCOMPARE(state.user->id, 8);
+            QVERIFY(state.pending.isEmpty());
+            QTRY_VERIFY(!page);
+            return;
+        }
+        QVERIFY(overlay);
+        QVERIFY(overlay->isVisible());
+        QVERIFY(!form->isBusy());
+        QCOMPARE(form->error(), QString());
+        QCOMPARE(state.user->id, 7);
+        QVERIFY(state.sessionExpired);
+        QCOMPARE(state.pending.size(), 2);
+        QCOMPARE(shell.page(), page.data());
+    }
+
     void signOutConfirmation_data()
     {
         QTest::addColumn<int>("pending");

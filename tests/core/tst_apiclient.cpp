@@ -92,8 +92,64 @@ private slots:
         const auto result = QCoro::waitFor(m_api->get(QStringLiteral("/customers")));
 
         QVERIFY(!result.ok());
-        QCOMPARE(result.error(), (ApiError{kind, message, status}));
+        QCOMPARE(result.error().kind, kind);
+        QCOMPARE(result.error().message, message);
+        QCOMPARE(result.error().status, status);
         QVERIFY(result.error().isApiError());
+    }
+
+    // Decisions follow the server's code, not its wording; the wording is the fallback only
+    // for servers that send no code.
+    void codesDecideOverWording_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("transient");
+        QTest::newRow("expired token by code")
+            << 403 << QByteArray(R"({"error":"Please sign in again.","code":"token_expired"})") << QByteArray()
+            << Kind::Unauthorized << "token_expired" << -1 << false;
+        QTest::newRow("forbidden that mentions a token")
+            << 403 << QByteArray(R"({"error":"Technicians cannot change the token list.","code":"forbidden"})")
+            << QByteArray() << Kind::Server << "forbidden" << -1 << false;
+        QTest::newRow("throttled with a delay")
+            << 429 << QByteArray(R"({"error":"Too many tries.","code":"throttled"})") << QByteArray("30")
+            << Kind::Server << "throttled" << 30 << true;
+        QTest::newRow("a date is no delay")
+            << 429 << QByteArray(R"({"error":"Too many tries.","code":"throttled"})")
+            << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << Kind::Server << "throttled" << -1 << true;
+        QTest::newRow("server fault") << 500 << QByteArray(R"({"error":"Oops","code":"server_error"})")
+                                      << QByteArray() << Kind::Server << "server_error" << -1 << true;
+        QTest::newRow("refusal") << 400 << QByteArray(R"({"error":"Name is required.","code":"invalid"})")
+                                 << QByteArray() << Kind::Server << "invalid" << -1 << false;
+        QTest::newRow("conflict") << 409 << QByteArray(R"({"error":"Changed.","code":"conflict","conflicts":[]})")
+                                  << QByteArray() << Kind::Server << "conflict" << -1 << false;
+    }
+    void codesDecideOverWording()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(Kind, kind);
+        QFETCH(QString, code);
+        QFETCH(int, seconds);
+        QFETCH(bool, transient);
+        QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
+        if (!retryAfter.isEmpty())
+            headers.append({"Retry-After", retryAfter});
+        m_stub->setReply({status, body, headers});
+
+        const auto result = QCoro::waitFor(m_api->get(QStringLiteral("/customers")));
+
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().kind, kind);
+        QCOMPARE(result.error().code, code);
+        QCOMPARE(result.error().retryAfterSeconds, seconds);
+        QCOMPARE(result.error().isTransient(), transient);
+        QCOMPARE(result.error().isConflict(), code == QLatin1String("conflict"));
     }
 
     void noServerIsOffline()
@@ -373,7 +429,9 @@ private slots:
         const auto result = QCoro::waitFor(m_api->login(QStringLiteral("ann@shop.test"), QStringLiteral("pw")));
 
         QVERIFY(!result.ok());
-        QCOMPARE(result.error(), expected);
+        QCOMPARE(result.error().kind, expected.kind);
+        QCOMPARE(result.error().message, expected.message);
+        QCOMPARE(result.error().status, expected.status);
     }
 
     void loginSendsCredentialsWithoutToken()

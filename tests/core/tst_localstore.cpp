@@ -1,6 +1,7 @@
 #include "core/cachesnapshot.h"
 #include "core/defaults.h"
 #include "core/localstore.h"
+#include "core/outboxjournal.h"
 #include "core/persistence.h"
 #include "core/session.h"
 #include "core/startup.h"
@@ -229,6 +230,9 @@ private slots:
         QCOMPARE(cachedPart(read), cachedPart(written));
         QCOMPARE(read.workOrders, written.workOrders);
         QCOMPARE(read.inspections, written.inspections);
+        // Each entry is a row of its own, numbered in queue order.
+        written.pending[0].seq = 1;
+        written.pending[1].seq = 2;
         QCOMPARE(read.pending, written.pending);
         QCOMPARE(read.nextTempId, -3);
     }
@@ -255,7 +259,7 @@ private slots:
             ids.insert(e.id);
         }
         QCOMPARE(ids.size(), 4);
-        QCOMPARE(outboxFromJson(m_store->loadList(kOutboxKey)), read.pending);
+        QCOMPARE(loadOutbox(m_store->keyValueStore()).pending, read.pending);
     }
 
     // The cache worker may hold the write lock longer than SQLite's busy wait: a write from the

@@ -4,12 +4,15 @@
 
 #include "core/apiclient.h"
 #include "core/localstore.h"
+#include "core/outboxjournal.h"
 #include "core/navigation.h"
 #include "core/persistence.h"
 #include "core/signin/session.h"
 #include "core/signin/signinform.h"
+#include "core/startup.h"
 #include "core/statestore.h"
 #include "core/tokenvault.h"
+#include "core/widgets/confirmdialog.h"
 #include "core/widgets/errorbar.h"
 
 #include <QJsonArray>
@@ -103,15 +106,17 @@ struct Client {
                       .sessionExpired = expired,
                       .pending = QList<OutboxEntry>{waitingChange()}});
         saveCache(local, state.state());
-        saveOutbox(local, state.state());
         local.saveRecord(kUnsettledKey, QJsonArray{"e1"});
         local.saveRecord(kIdMapKey, QJsonArray{QJsonArray{-4, 40, "customer"}});
+        saveOutbox(local, state.state());
         local.saveRecord(kSessionKey, QJsonObject{{"token", QJsonValue()}, {"user", state.state().user->toJson()}});
         navigation.go(Screens::customers);
         navigation.push(Route::customer(1));
     }
 
     QByteArray stored(const QString& key) { return local.keyValueStore().read(key).value_or(QByteArray()); }
+    // What the client would start with now, whatever form the records take on disk.
+    AppState restarted() { return QCoro::waitFor(loadInitialState(local, vault, true)); }
     qsizetype storedCustomers() { return local.loadRecord(kCacheKey, {}).value("customers").toArray().size(); }
 };
 
@@ -132,6 +137,8 @@ bool finishes(SignInForm& form)
 class TestSignIn : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { ConfirmDialog::setAskerForTests({}); }
+
     void buttonEnabling_data()
     {
         QTest::addColumn<QString>("email");
@@ -282,41 +289,82 @@ private slots:
         QVERIFY(form.emailField()->text().isEmpty());
     }
 
-    // Signing in again in the overlay: the same person keeps everything, anyone else does not.
+    // Signing in again in the overlay: the same person keeps everything, anyone else does not,
+    // and is asked first when that drops changes still waiting.
     void signInAgain_data()
     {
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<bool>("samePerson");
-        QTest::newRow("same person") << ann << true;
-        QTest::newRow("different person") << bob << false;
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<bool>("reply");    // to the question, if asked
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("outcome");   // 0 kept everything, 1 signed in again, 2 another user
+        const QString one = QStringLiteral(
+            "1 change(s) haven't synced yet and will be lost if you sign in as someone else. Sign in anyway?");
+        QTest::newRow("same person, changes waiting") << ann << true << false << QString() << 1;
+        QTest::newRow("different person, nothing waiting") << bob << false << false << QString() << 2;
+        QTest::newRow("different person, changes waiting, yes") << bob << true << true << one << 2;
+        QTest::newRow("different person, changes waiting, no") << bob << true << false << one << 0;
     }
     void signInAgain()
     {
         QFETCH(QByteArray, answer);
-        QFETCH(bool, samePerson);
+        QFETCH(bool, waiting);
+        QFETCH(bool, reply);
+        QFETCH(QString, question);
+        QFETCH(int, outcome);
+        const bool kept = outcome == 0;
+        const bool samePerson = outcome == 1;
+        const bool keepsData = outcome != 2;
+
+        QStringList asked;
+        ConfirmDialog::setAskerForTests([&](const ConfirmDialog::Options& options) {
+            asked << options.message;
+            return reply;
+        });
         HttpStub stub;
         stub.setReply({.status = 200, .body = answer, .headers = {}});
         Client client(stub.address());
         client.signedInAsAnn(true);
+        if (!waiting) {
+            client.state.update({.pending = QList<OutboxEntry>()});
+            saveOutbox(client.local, client.state.state());
+        }
+        const QByteArray sessionBefore = client.stored(kSessionKey);
         QSignalSpy syncRequested(&client.session, &Session::syncRequested);
 
         SignInForm form(client.session, SignInForm::Mode::Again);
         fill(form, QStringLiteral("someone@shop.test"), QStringLiteral("secret"));
+        QSignalSpy finished(&form, &SignInForm::attemptFinished);
         form.submit();
-        QVERIFY(finishes(form));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.first().first().toBool(), !kept);
         QCOMPARE(form.error(), QString());
+        QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
 
         const AppState& state = client.state.state();
-        QVERIFY(!state.sessionExpired);
-        QCOMPARE(state.user->id, samePerson ? 7 : 8);
-        QCOMPARE(state.customers.size(), samePerson ? 1 : 0);
-        QCOMPARE(state.pending.size(), samePerson ? 1 : 0);
-        QCOMPARE(client.storedCustomers(), samePerson ? 1 : 0);
-        QCOMPARE(client.local.loadList(kOutboxKey).size(), samePerson ? 1 : 0);
-        QCOMPARE(client.navigation.screen(), samePerson ? Screens::customers : Screens::dashboard);
-        QCOMPARE(client.navigation.stack().size(), samePerson ? 1 : 0);
-        QCOMPARE(syncRequested.count(), 1);
+        const int pending = waiting && keepsData ? 1 : 0;
+        QCOMPARE(state.sessionExpired, kept);
+        QCOMPARE(state.user->id, keepsData ? 7 : 8);
+        QCOMPARE(state.customers.size(), keepsData ? 1 : 0);
+        QCOMPARE(state.pending.size(), pending);
+        QCOMPARE(client.navigation.screen(), keepsData ? Screens::customers : Screens::dashboard);
+        QCOMPARE(client.navigation.stack().size(), keepsData ? 1 : 0);
+        QCOMPARE(syncRequested.count(), kept ? 0 : 1);
 
+        // A restart brings back what the disk holds: the previous user's records and changes
+        // when they were kept.
+        const AppState again = client.restarted();
+        QCOMPARE(again.user->id, keepsData ? 7 : 8);
+        QCOMPARE(again.customers.size(), keepsData ? 1 : 0);
+        QCOMPARE(again.pending.size(), pending);
+
+        if (kept) {
+            // Not even the token changed: the previous user can still sign in again.
+            QCOMPARE(state.token, std::optional<QString>(QStringLiteral("tok-ann-1")));
+            QCOMPARE(client.stored(kSessionKey), sessionBefore);
+            QCOMPARE(form.emailField()->text(), QStringLiteral("someone@shop.test"));
+            return;
+        }
         // The new session is stored, its token sealed rather than readable.
         const auto session = QJsonDocument::fromJson(client.stored(kSessionKey)).object();
         QCOMPARE(session.value("user").toObject().value("id").toInteger(), samePerson ? 7 : 8);
@@ -339,7 +387,7 @@ private slots:
         QTRY_VERIFY(client.state.state().user && client.state.state().user->id == 8);
         QCOMPARE(client.credentials->writes, 0); // still sealing
         QVERIFY(client.stored(kSessionKey).isEmpty());
-        QCOMPARE(client.stored(kOutboxKey), QByteArray("[]"));
+        QVERIFY(loadOutbox(client.local.keyValueStore()).pending.isEmpty());
         QCOMPARE(client.storedCustomers(), 0);
         QVERIFY(!client.local.keyValueStore().read(kUnsettledKey));
         QVERIFY(!client.local.keyValueStore().read(kIdMapKey));
@@ -357,7 +405,7 @@ private slots:
         const auto result = QCoro::waitFor(client.session.signIn(QStringLiteral("bob@shop.test"), QStringLiteral("x")));
         QVERIFY(result.ok());
         QVERIFY(!client.stored(kCacheKey).isEmpty());
-        QCOMPARE(client.stored(kOutboxKey), QByteArray("[]"));
+        QVERIFY(loadOutbox(client.local.keyValueStore()).pending.isEmpty());
     }
 
     void signOutDropsTheSessionAndTheData()

@@ -91,7 +91,8 @@ private slots:
             {"total", 399}, {"amount_paid", 50}, {"customer_name", "Ann"}, {"make", "Ford"},
             {"technician_name", "Tom"}, {"recall_check", QJsonObject{}}, {"mileage", "12000"},
             {"parts_lines", QJsonArray{
-                QJsonObject{{"id", 1}, {"description", " Pads "}, {"quantity", 2}, {"unit_cost", 45}},
+                QJsonObject{{"id", 1}, {"line_key", "l1"}, {"description", " Pads "}, {"quantity", 2},
+                            {"unit_cost", 45}},
                 QJsonObject{{"id", 2}, {"description", "   "}, {"quantity", 1}, {"unit_cost", 9}},
                 QJsonObject{{"description", "Labor — Brakes"}, {"quantity", 2.5},
                             {"unit_cost", 120}, {"line_type", "labor"}}}}});
@@ -105,9 +106,12 @@ private slots:
         QCOMPARE(body.value("mileage"), QJsonValue(12000));
         const QJsonArray lines = body.value("parts_lines").toArray();
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0).toObject(), (QJsonObject{{"description", " Pads "}, {"quantity", 2},
-                                                      {"unit_cost", 45}, {"line_type", "part"}}));
+        // Every line goes with its key, the server's or the one made here; never with its id.
+        QCOMPARE(lines.at(0).toObject(), (QJsonObject{{"line_key", "l1"}, {"description", " Pads "},
+                                                      {"quantity", 2}, {"unit_cost", 45}, {"line_type", "part"}}));
         QCOMPARE(lines.at(1).toObject().value("line_type"), QJsonValue("labor"));
+        QCOMPARE(lines.at(1).toObject().value("line_key"), QJsonValue(w.parts_lines.at(2).key));
+        QVERIFY(!w.parts_lines.at(2).key.isEmpty());
         // The blank line stays on this PC.
         QCOMPARE(w.parts_lines.size(), 3);
     }

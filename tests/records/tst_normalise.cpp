@@ -107,7 +107,7 @@ QJsonObject junkEverywhere(const QJsonValue& junk)
         "labor", "parts", "total", "parts_lines", "recall_check", "recalls", "count",
         "NHTSACampaignNumber", "parkIt", "original_name", "size_bytes", "kind", "name", "role",
         "quantity_on_hand", "reorder_threshold", "entity_id", "labor_hours", "sort_order",
-        "inventory_id", "active", "results", "condition", "decision", "estimate", "result_key",
+        "inventory_id", "active", "results", "condition", "decision", "estimate", "result_key", "line_key",
         "technician_id", "payment_key", "amount", "method", "has_logo", "setup_completed",
         "terms", "heading", "body", "template", "sections", "fields", "options", "title_fields",
         "type", "data", "entry_count", "attachment_count", "year_start", "red_items",
@@ -338,6 +338,45 @@ private slots:
         QVERIFY(!a.trimmed().isEmpty());
         QVERIFY(a != b);
         QVERIFY(normPayment(obj("{}")).payment_key != normPayment(obj("{}")).payment_key);
+    }
+
+    // A work-order line's key as the server sends it ("line_key") and as the cache keeps it ("key").
+    void lineKeys_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("fromCache");
+        QTest::addColumn<QString>("key"); // empty: a fresh key of this PC
+
+        QTest::newRow("server's key") << QByteArray(R"({"line_key": "l12"})") << false << "l12";
+        QTest::newRow("no key from the server") << QByteArray(R"({"id": 12})") << false << "";
+        QTest::newRow("blank key from the server") << QByteArray(R"({"line_key": "  "})") << false << "";
+        QTest::newRow("null key from the server") << QByteArray(R"({"line_key": null})") << false << "";
+        QTest::newRow("cache") << QByteArray(R"({"key": "p1"})") << true << "p1";
+        QTest::newRow("cache of a line that never had one") << QByteArray(R"({"id": 3})") << true << "";
+    }
+    void lineKeys()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, fromCache);
+        QFETCH(QString, key);
+        const auto read = [&] { return fromCache ? PartLine::fromJson(obj(json)) : normPartLine(obj(json)); };
+        const QString first = read().key;
+        const QString second = read().key;
+        if (key.isEmpty()) {
+            QVERIFY(first.startsWith(u'p'));
+            QVERIFY(first != second);
+        } else {
+            QCOMPARE(first, key);
+            QCOMPARE(second, key);
+        }
+        // Whatever the line got, it keeps through the cache and goes back to the server.
+        const PartLine line = read();
+        QCOMPARE(PartLine::fromJson(line.toJson()).key, line.key);
+        WorkOrder order;
+        order.parts_lines = {line};
+        order.parts_lines[0].description = QStringLiteral("Pads");
+        const QJsonArray sent = workOrderBody(order).value("parts_lines").toArray();
+        QCOMPARE(sent.at(0).toObject().value("line_key").toString(), line.key);
     }
 
     void libraryShapes_data()

@@ -6,6 +6,7 @@
 #include "records/labels.h"
 #include "records/library.h"
 #include "records/money.h"
+#include "records/payment.h"
 #include "records/shop.h"
 
 #include <QRegularExpression>
@@ -23,6 +24,12 @@ PartLine line(const QString& description, double quantity, double unitCost,
               const QString& type = QStringLiteral("part"))
 {
     return makePartLine(description, quantity, unitCost, type);
+}
+
+// QCOMPARE on doubles forgives the last digits, which is exactly where money goes wrong.
+QString exactly(double value)
+{
+    return QString::number(value, 'g', 17);
 }
 
 } // namespace
@@ -82,6 +89,111 @@ private slots:
         QCOMPARE(jobPartsTotal(job), 100.0);
         QCOMPARE(jobTotal(job, 120), 400.0);
         QCOMPARE(jobTotal(job, 0), 100.0);
+    }
+
+    void toCents_data()
+    {
+        QTest::addColumn<double>("dollars");
+        QTest::addColumn<qint64>("cents");
+
+        QTest::newRow("whole") << 19.99 << qint64(1999);
+        QTest::newRow("stored a hair under the half (1.005)") << 1.005 << qint64(101);
+        QTest::newRow("stored a hair under the half (2.675)") << 2.675 << qint64(268);
+        QTest::newRow("negative half goes away from zero") << -1.005 << qint64(-101);
+        QTest::newRow("exact half") << 0.125 << qint64(13);
+        QTest::newRow("exact negative half") << -0.125 << qint64(-13);
+        QTest::newRow("below the half") << 0.0049 << qint64(0);
+        QTest::newRow("scaling lands just under") << 4.35 << qint64(435);
+        QTest::newRow("not a number") << qQNaN() << qint64(0);
+    }
+    void toCents()
+    {
+        QFETCH(double, dollars);
+        QFETCH(qint64, cents);
+        QCOMPARE(::toCents(dollars), cents);
+    }
+
+    // Sums that come out a hair off in binary floating point must come out exact.
+    void sumMoney_data()
+    {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<double>("sum");
+
+        QTest::newRow("0.1 + 0.2") << QList<double>{0.1, 0.2} << 0.3;
+        QTest::newRow("1.1 + 2.2") << QList<double>{1.1, 2.2} << 3.3;
+        QTest::newRow("0.7 + 0.1") << QList<double>{0.7, 0.1} << 0.8;
+        QTest::newRow("three at 19.99") << QList<double>{19.99, 19.99, 19.99} << 59.97;
+        QTest::newRow("refund nearly cancels") << QList<double>{100.3, -100.2} << 0.1;
+        QTest::newRow("ten dimes") << QList<double>(10, 0.1) << 1.0;
+        QTest::newRow("a hundred pennies") << QList<double>(100, 0.01) << 1.0;
+        QTest::newRow("a thousand payments of 0.07") << QList<double>(1000, 0.07) << 70.0;
+        QTest::newRow("37 payments of 12.34") << QList<double>(37, 12.34) << 456.58;
+        QTest::newRow("nothing") << QList<double>{} << 0.0;
+    }
+    void sumMoney()
+    {
+        QFETCH(QList<double>, amounts);
+        QFETCH(double, sum);
+        QCOMPARE(exactly(::sumMoney(amounts)), exactly(sum));
+
+        QList<Payment> payments;
+        for (double amount : amounts)
+            payments.append(Payment{.amount = amount});
+        QCOMPARE(exactly(::sumMoney(payments, &Payment::amount)), exactly(sum));
+    }
+
+    void sumMoneyOfListedAmounts() { QCOMPARE(exactly(::sumMoney({0.1, 0.2})), exactly(0.3)); }
+
+    // quantity x unit cost, rounded to the cent, the same for part lines, labor lines and job parts.
+    void lineTotals_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("unitCost");
+        QTest::addColumn<double>("total");
+
+        QTest::newRow("3 x 19.99") << 3.0 << 19.99 << 59.97;
+        QTest::newRow("7 x 0.1") << 7.0 << 0.1 << 0.7;
+        QTest::newRow("3 x 0.1") << 3.0 << 0.1 << 0.3;
+        QTest::newRow("100 x 4.35") << 100.0 << 4.35 << 435.0;
+        QTest::newRow("1.5 h x 33.33: the half cent goes up") << 1.5 << 33.33 << 50.0;
+        QTest::newRow("half of a cent") << 0.5 << 0.01 << 0.01;
+        QTest::newRow("a credit's half cent goes down") << -0.5 << 0.01 << -0.01;
+        QTest::newRow("a third of an hour") << 1.0 / 3 << 90.0 << 30.0;
+    }
+    void lineTotals()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, unitCost);
+        QFETCH(double, total);
+        QCOMPARE(exactly(lineTotal(line("Pads", quantity, unitCost))), exactly(total));
+        QCOMPARE(exactly(laborLinesTotal({line("", quantity, unitCost, "labor")})), exactly(total));
+        Job job;
+        job.parts = {JobPart{.description = "Pads", .quantity = quantity, .unit_cost = unitCost}};
+        QCOMPARE(exactly(jobPartsTotal(job)), exactly(total));
+        job.parts.clear();
+        job.labor_hours = quantity;
+        QCOMPARE(exactly(jobTotal(job, unitCost)), exactly(total));
+    }
+
+    // Each step here is off in floating point: 60.370000000000005, 0.10000000000000142, ...
+    void workOrderTotalsAreExact()
+    {
+        WorkOrder w;
+        w.labor = 0.1;
+        w.parts_lines = {line("Oil", 3, 19.99), line("Filter", 1, 0.1), line("Washer", 1, 0.2),
+                         line("Labor", 1.5, 33.33, "labor")};
+        const WorkOrder totals = recalcTotals(w);
+        QCOMPARE(exactly(totals.parts), exactly(60.27));
+        QCOMPARE(exactly(totals.total), exactly(60.37));
+        QCOMPARE(exactly(laborLinesTotal(w.parts_lines)), exactly(50.0));
+        QCOMPARE(exactly(::balanceDue(w, 60.27)), exactly(0.1));
+        QCOMPARE(exactly(::balanceDue(w, 0.3)), exactly(60.07));
+        QCOMPARE(exactly(::balanceDue(w, 60.37)), exactly(0.0));
+
+        Job job;
+        job.labor_hours = 1.5;
+        job.parts = {JobPart{.description = "Oil", .quantity = 3, .unit_cost = 19.99}};
+        QCOMPARE(exactly(jobTotal(job, 33.33)), exactly(109.97));
     }
 
     void vehicleTitle_data()

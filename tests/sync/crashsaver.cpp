@@ -8,6 +8,7 @@
 #include "core/cachesnapshot.h"
 #include "core/kvstore.h"
 #include "core/localstore.h"
+#include "core/outboxjournal.h"
 #include "core/statestore.h"
 #include "sync/cachewriter.h"
 #include "sync/dataloader.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     LocalStore stored(args[1]);
     AppState initial;
     applyCacheJson(initial, stored.loadRecord(kCacheKey, {}));
-    initial.pending = outboxFromJson(stored.loadList(kOutboxKey));
+    initial.pending = loadOutbox(stored.keyValueStore()).pending;
     initial.server = args[2];
     initial.token = args[3];
     initial.user = SessionUser{args[4].toLongLong(), QStringLiteral("Ada Admin"), QStringLiteral("admin")};
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     CacheWriter cache(store, keyValues);
     DataLoader loader(store, api, cache);
     Outbox outbox(store, api, keyValues, cache, loader);
+    outbox.applyAcceptedChanges();
     loader.reapplyPending();
     outbox.startBackgroundSync();
 

@@ -26,6 +26,7 @@ struct StubRequest {
 struct StubReply {
     int status = 200;
     QByteArray body = "{}";
+    QList<QPair<QByteArray, QByteArray>> headers{}; // added to the answer (Retry-After)
     bool dropConnection = false; // close the socket without answering
     bool hang = false;           // never answer (for time limits)
 };
@@ -92,6 +93,8 @@ private:
             }
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
             out += "Content-Type: application/json\r\n";
+            for (const auto& [name, value] : reply.headers)
+                out += name + ": " + value + "\r\n";
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             out += "Connection: keep-alive\r\n\r\n";
             out += reply.body;

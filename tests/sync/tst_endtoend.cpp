@@ -1,9 +1,11 @@
 // The sync engine against a real tavrel-server on a free loopback port with temporary data.
 
+#include "realserver.h"
 #include "syncrig.h"
 
 #include "core/cachesnapshot.h"
 #include "core/localstore.h"
+#include "core/outboxjournal.h"
 #include "sync/syncstatus.h"
 
 #include <QJsonArray>
@@ -16,74 +18,6 @@
 #include <csignal>
 
 namespace {
-
-const QString kEmail = QStringLiteral("ada@example.com");
-const QString kPassword = QStringLiteral("correct horse battery");
-
-class RealServer
-{
-public:
-    bool createShop()
-    {
-        QProcess create;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), kPassword);
-        create.setProcessEnvironment(env);
-        create.start(bin(), {"create-shop", "--data-dir", m_data.path(), "--name", "Test Shop", "--admin-name",
-                             "Ada Admin", "--admin-email", kEmail});
-        return create.waitForFinished(30000) && create.exitCode() == 0;
-    }
-    // Listens on `listen` ("127.0.0.1:0" for any free port); the address is kept for restarts.
-    bool start(const QString& listen = QStringLiteral("127.0.0.1:0"))
-    {
-        m_serve.start(bin(), {"serve", "--data-dir", m_data.path(), "--listen", listen});
-        QByteArray out;
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
-            m_serve.waitForReadyRead(200);
-            out += m_serve.readAllStandardOutput();
-            const QRegularExpressionMatch m = QRegularExpression("listening on (http://[^\\s]+)").match(QString::fromUtf8(out));
-            if (m.hasMatch()) {
-                address = m.captured(1);
-                return true;
-            }
-            if (m_serve.state() == QProcess::NotRunning)
-                return false;
-        }
-        return false;
-    }
-    void stop()
-    {
-        m_serve.terminate();
-        if (!m_serve.waitForFinished(10000))
-            m_serve.kill();
-        m_serve.waitForFinished();
-    }
-    QString hostPort() const { return QString(address).remove(QStringLiteral("http://")); }
-    ~RealServer() { stop(); }
-
-    static QString bin() { return qEnvironmentVariable("TAVREL_SERVER_BIN"); }
-    QString address;
-
-private:
-    QTemporaryDir m_data;
-    QProcess m_serve;
-};
-
-// Signs the rig in for real and returns the user's id.
-qint64 signIn(SyncRig& rig)
-{
-    const Result<QJsonValue> answer = QCoro::waitFor(rig.api->login(kEmail, kPassword));
-    if (!answer.ok())
-        return 0;
-    const QJsonObject body = answer.value().toObject();
-    const QJsonObject user = body.value("user").toObject();
-    StatePatch p;
-    p.token = std::optional(body.value("token").toString());
-    p.user = std::optional(SessionUser{user.value("id").toInteger(), user.value("name").toString(), user.value("role").toString()});
-    rig.store.update(p);
-    return user.value("id").toInteger();
-}
 
 QStringList lastNamesOnServer(SyncRig& rig)
 {
@@ -189,11 +123,11 @@ private slots:
         StatePatch p;
         p.customers = restored.customers;
         p.nextTempId = restored.nextTempId;
-        p.pending = outboxFromJson(stored.loadList(kOutboxKey));
+        p.pending = loadOutbox(*rig.keyValues).pending;
         p.token = login.state().token;
         p.user = login.state().user;
         rig.store.update(p);
-        rig.outbox->applyStoredIdReplacements();
+        rig.outbox->applyAcceptedChanges();
         rig.loader->reapplyPending();
         QStringList local;
         for (const Customer& c : rig.state().customers)

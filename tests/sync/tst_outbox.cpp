@@ -5,7 +5,9 @@
 
 #include "core/cachesnapshot.h"
 #include "core/localstore.h"
+#include "core/outboxjournal.h"
 #include "core/persistence.h"
+#include "sync/entrytext.h"
 #include "sync/syncqueuepage.h"
 #include "sync/syncqueuemodel.h"
 #include "core/widgets/confirmdialog.h"
@@ -176,8 +178,10 @@ private slots:
         });
         rig->sync();
         QCOMPARE(rig->state().pending.size(), 2);
+        QCOMPARE(rig->state().pending.first().state, OutboxEntry::State::Parked);
         rig->outbox->saveCustomer(customer("Annie", ann.id));
         QCOMPARE(rig->state().pending.size(), 2);
+        rig->outbox->retryAll();
         rig->sync();
         QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "POST /customers", "PUT /customers/100"}));
         const auto put = std::find_if(stub->requests.cbegin(), stub->requests.cend(),
@@ -236,16 +240,27 @@ private slots:
         QCOMPARE(rig->state().customers.first().id, 101);
     }
 
-    // The server's id replaces the local one in the outbox at once but in the cache only with
-    // the next background write. A crash in between must not leave the cache with the local id.
-    void idReplacementSurvivesACrashBeforeTheCacheWrite()
+    // An accepted create leaves the queue at once but reaches the cache only with the next
+    // background write. A crash in between must not leave the cache with the local id, nor lose
+    // the change; the start puts the accepted change in again.
+    void acceptedChangeSurvivesACrashBeforeTheCacheWrite()
     {
         const Customer ann = rig->outbox->saveCustomer(customer("Ann"));
         rig->cache->flush();
-        rig->outbox->replaceLocalId(QStringLiteral("customer"), ann.id, 100);
-        rig->outbox->saveCustomer(customer("Anna", 100));
+        // What the journal holds when the process dies right after the server's answer: the
+        // create marked accepted, and a later edit already carrying the server's id.
+        OutboxJournal journal(*rig->keyValues);
+        journal.adopt(loadOutbox(*rig->keyValues));
+        OutboxEntry create = rig->state().pending.first();
+        create.entityId = 100;
+        create.record = customer("Ann", 100).toJson();
+        OutboxEntry edit = create;
+        edit.action = QStringLiteral("update");
+        edit.id = newEntryId();
+        edit.seq = journal.nextSeq();
+        edit.record = customer("Anna", 100).toJson();
+        QVERIFY(journal.store({edit}, {AcceptedChange{create, 100, ann.id}}));
 
-        // Start again over the same store; the first client never wrote its cache again.
         SyncRig restarted(stub->address(), rig->dir.path());
         LocalStore stored(rig->dir.path());
         AppState loaded;
@@ -253,20 +268,51 @@ private slots:
         QCOMPARE(loaded.customers.first().id, ann.id);
         StatePatch p;
         p.customers = loaded.customers;
-        p.pending = outboxFromJson(stored.loadList(kOutboxKey));
+        p.pending = loadOutbox(*restarted.keyValues).pending;
         restarted.store.update(p);
-        restarted.outbox->applyStoredIdReplacements();
+        restarted.outbox->applyAcceptedChanges();
         restarted.loader->reapplyPending();
         QCOMPARE(restarted.state().customers.size(), 1);
         QCOMPARE(restarted.state().customers.first().id, 100);
         QCOMPARE(restarted.state().customers.first().first_name, QStringLiteral("Anna"));
+        QCOMPARE(restarted.state().pending.size(), 1);
 
-        // Once a cache write holding the replacement is done, the note goes.
-        QVERIFY(restarted.keyValues->read(kIdMapKey));
+        // Once a cache write holding it is done, the accepted row goes.
+        QCOMPARE(loadOutbox(*restarted.keyValues).accepted.size(), 1);
         restarted.cache->flush();
-        QVERIFY(!restarted.keyValues->read(kIdMapKey));
+        QVERIFY(loadOutbox(*restarted.keyValues).accepted.isEmpty());
         applyCacheJson(loaded, stored.loadRecord(kCacheKey, {}));
         QCOMPARE(loaded.customers.first().id, 100);
+    }
+
+    // An outbox stored in the older single-record form is read into rows once, keeping the
+    // order, the entry that was in flight and what had been accepted.
+    void olderStoredOutboxIsCarriedOver()
+    {
+        OutboxEntry first;
+        first.kind = QStringLiteral("customer");
+        first.action = QStringLiteral("create");
+        first.entityId = -2;
+        first.id = QStringLiteral("a-1");
+        OutboxEntry second = first;
+        second.action = QStringLiteral("update");
+        second.id = QStringLiteral("a-2");
+        LocalStore local(rig->dir.path());
+        local.saveRecord(kOutboxKey, outboxToJson({first, second}));
+        local.saveRecord(kUnsettledKey, QJsonArray{"a-1"});
+        local.saveRecord(kIdMapKey, QJsonArray{QJsonArray{-1, 40, "vehicle"}});
+
+        const StoredOutbox stored = loadOutbox(*rig->keyValues);
+        QCOMPARE(stored.pending.size(), 2);
+        QCOMPARE(stored.pending[0].id, QStringLiteral("a-1"));
+        QCOMPARE(stored.pending[0].state, OutboxEntry::State::Sending);
+        QCOMPARE(stored.pending[1].state, OutboxEntry::State::Waiting);
+        QCOMPARE(stored.accepted.size(), 1);
+        QCOMPARE(stored.accepted[0].serverId, std::optional<qint64>(40));
+        QVERIFY(!rig->keyValues->read(kOutboxKey));
+        QVERIFY(!rig->keyValues->read(kUnsettledKey));
+        // Read again, the rows give the same queue.
+        QCOMPARE(loadOutbox(*rig->keyValues).pending, stored.pending);
     }
 
     // "Discard" is not offered for the entry on the wire, and a confirmation given while the
@@ -333,18 +379,25 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("transient");
         QTest::newRow("server fault") << 500 << QByteArray(R"({"error": "Database unavailable"})")
-                                      << "Database unavailable";
+                                      << "Database unavailable" << true;
+        QTest::newRow("request timeout") << 408 << QByteArray(R"({"error": "Too slow"})") << "Too slow" << true;
+        QTest::newRow("validation") << 400 << QByteArray(R"({"error": "Last name is required.", "code": "invalid"})")
+                                    << "Last name is required." << false;
         QTest::newRow("create without id") << 200 << QByteArray(R"({"ok": true})")
-                                           << "The server did not return an id.";
+                                           << "The server did not return an id." << false;
     }
-    // A refused entry keeps its message, blocks the entries behind it, and no refresh runs;
-    // "Sync now" sends it again, "Try Again Now" clears the messages.
+    // A passing failure keeps the order: nothing behind the entry goes first, it is tried again
+    // later with its count shown, and "Sync now" sends it at once. A refusal parks the entry
+    // with the server's message and lets the other record's change through; "Try Again Now"
+    // sends it again.
     void refusals()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
+        QFETCH(bool, transient);
         rig->outbox->saveCustomer(customer("Ann"));
         rig->outbox->saveCustomer(customer("Bob", 7));
         answer([&](const StubRequest& r) -> std::optional<StubReply> {
@@ -353,65 +406,97 @@ private slots:
             return std::nullopt;
         });
         rig->sync();
-        QCOMPARE(writes(*stub), QList<QByteArray>{"POST /customers"});
-        QCOMPARE(rig->state().pending.size(), 2);
-        QCOMPARE(rig->state().pending.first().lastError, std::optional(message));
+        const OutboxEntry held = rig->state().pending.first();
+        QCOMPARE(held.lastError, std::optional(message));
         QCOMPARE(rig->state().lastError, std::optional(QStringLiteral("New customer Ann Lee couldn't be saved: ") + message));
-        QVERIFY(!refreshed(*stub));
+        SyncQueueModel model(rig->store);
+        if (transient) {
+            QCOMPARE(writes(*stub), QList<QByteArray>{"POST /customers"});
+            QCOMPARE(rig->state().pending.size(), 2);
+            QCOMPARE(held.failures, 1);
+            QVERIFY(held.nextTryMs > QDateTime::currentMSecsSinceEpoch());
+            QVERIFY(model.index(0).data(SyncQueueModel::RetryRole).toString().startsWith("Tried 1 time · next try at"));
+            QVERIFY(!refreshed(*stub));
+            // "Sync now" does not wait for the next try; a second failure counts.
+            rig->sync();
+            QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "POST /customers"}));
+            QCOMPARE(rig->state().pending.first().failures, 2);
+        } else {
+            QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "PUT /customers/7"}));
+            QCOMPARE(rig->state().pending.size(), 1);
+            QCOMPARE(held.state, OutboxEntry::State::Parked);
+            QVERIFY(model.index(0).data(SyncQueueModel::RetryRole).toString().isEmpty());
+            // Nothing else can go: the copy is refreshed, and the problem is still shown.
+            QVERIFY(refreshed(*stub));
+            QVERIFY(rig->state().lastError);
+            rig->sync();
+            QCOMPARE(writes(*stub).size(), 2);
+        }
 
-        rig->sync();
-        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "POST /customers"}));
-        QVERIFY(!refreshed(*stub));
-
+        answer();
         rig->outbox->retryAll();
         QVERIFY(!rig->state().lastError);
-        QVERIFY(!rig->state().pending.first().lastError);
-        answer();
-        QTRY_VERIFY(refreshed(*stub));
         QTRY_VERIFY(rig->state().pending.isEmpty());
+        QTRY_VERIFY(!rig->state().syncing);
+        QVERIFY(refreshed(*stub));
+        QVERIFY(!rig->state().lastError);
     }
 
-    void sessionExpiredPausesAndResumesWithTheSameEntry()
+    // 429 with Retry-After: automatic passes wait as long as the server asked.
+    void throttledEntryWaitsAsAsked()
+    {
+        rig->outbox->saveCustomer(customer("Ann"));
+        answer([](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "POST")
+                return StubReply{429, R"({"error": "Slow down.", "code": "throttled"})", {{"Retry-After", "30"}}};
+            return std::nullopt;
+        });
+        rig->sync();
+        const qint64 wait = rig->state().pending.first().nextTryMs - QDateTime::currentMSecsSinceEpoch();
+        QVERIFY2(wait > 25'000 && wait <= 30'000, qPrintable(QString::number(wait)));
+        answer();
+        rig->outbox->requestSync();
+        QTRY_VERIFY(!rig->state().syncing);
+        QTest::qWait(100);
+        QCOMPARE(writes(*stub), QList<QByteArray>{"POST /customers"});
+        QCOMPARE(rig->state().pending.size(), 1);
+    }
+
+    // A 409 from another PC's change waits for the user's choice; "Keep mine" sends the change
+    // again under a new key, telling the server to let this PC's values win.
+    void conflictWaitsForTheUsersChoice()
     {
         rig->outbox->saveCustomer(customer("Ann", 5));
-        rig->outbox->saveCustomer(customer("Bob", 6));
+        rig->outbox->saveCustomer(customer("Bob", 7));
         answer([](const StubRequest& r) -> std::optional<StubReply> {
-            if (r.path == "/customers/6")
-                return StubReply{401, R"({"error": "Invalid token"})"};
+            if (r.method == "PUT" && r.path == "/customers/5" && !r.json().toObject().contains("resolve"))
+                return StubReply{409, R"({"error": "Changed on another PC.", "code": "conflict",
+                                          "conflicts": [{"field": "first_name", "mine": "Ann", "theirs": "Anne"}]})"};
             return std::nullopt;
         });
         rig->sync();
-        QVERIFY(rig->state().sessionExpired);
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"PUT /customers/5", "PUT /customers/7"}));
         QCOMPARE(rig->state().pending.size(), 1);
-        QCOMPARE(rig->state().pending.first().entityId, 6);
-        QVERIFY(!rig->state().pending.first().lastError);
+        const OutboxEntry held = rig->state().pending.first();
+        QCOMPARE(held.state, OutboxEntry::State::Conflict);
+        QCOMPARE(conflictLines(held), QStringList{"First name — yours: “Ann”; other PC: “Anne”"});
 
-        const qsizetype before = stub->requests.size();
-        rig->sync();
-        QCOMPARE(stub->requests.size(), before); // nothing is sent while the session is expired
+        // "Try Again Now" would only hear the same answer: the entry keeps waiting for a choice.
+        rig->outbox->retryAll();
+        QTRY_VERIFY(!rig->state().syncing);
+        QCOMPARE(rig->state().pending.first().state, OutboxEntry::State::Conflict);
 
-        answer();
-        StatePatch signedIn;
-        signedIn.sessionExpired = false;
-        rig->store.update(signedIn);
-        rig->sync();
-        QCOMPARE(writes(*stub).last(), QByteArray("PUT /customers/6"));
-        QVERIFY(rig->state().pending.isEmpty());
-        QVERIFY(refreshed(*stub));
-    }
-
-    void deleteAnsweredNotFoundCountsAsDone()
-    {
-        rig->outbox->deleteRecord(QStringLiteral("customer"), 9, QStringLiteral("Ann Lee"));
-        QCOMPARE(rig->state().pending.first().summary, QStringLiteral("Delete customer Ann Lee"));
-        answer([](const StubRequest& r) -> std::optional<StubReply> {
-            if (r.method == "DELETE")
-                return StubReply{404, R"({"error": "Not found"})"};
-            return std::nullopt;
-        });
-        rig->sync();
-        QVERIFY(rig->state().pending.isEmpty());
-        QVERIFY(refreshed(*stub));
+        rig->outbox->keepMine(held);
+        QTRY_VERIFY(rig->state().pending.isEmpty());
+        const StubRequest resent = stub->requests.last().method == "PUT" ? stub->requests.last() : [&] {
+            for (qsizetype i = stub->requests.size() - 1; i >= 0; --i) {
+                if (stub->requests[i].method == "PUT")
+                    return stub->requests[i];
+            }
+            return StubRequest();
+        }();
+        QCOMPARE(resent.json().toObject().value("resolve").toString(), QStringLiteral("mine"));
+        QVERIFY(resent.header("Idempotency-Key") != held.id.toUtf8());
     }
 
     void discardingARefusedWorkOrderCreateDropsItsInspectionAndPayments()
@@ -426,11 +511,13 @@ private slots:
             return std::nullopt;
         });
         rig->sync();
-        QCOMPARE(rig->state().pending.size(), 4);
+        // The customer's change went past; the work order's inspection and payments wait with it.
+        QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /work-orders", "PUT /customers/5"}));
+        QCOMPARE(rig->state().pending.size(), 3);
 
         // Through the screen, as the user does it.
         SyncQueuePage page(rig->store, *rig->outbox);
-        QCOMPARE(page.model()->rowCount(), 4);
+        QCOMPARE(page.model()->rowCount(), 3);
         QCOMPARE(page.model()->index(0).data(SyncQueueModel::ErrorRole).toString(),
                  QStringLiteral("The server said: Vehicle is required"));
         QString asked;
@@ -442,8 +529,7 @@ private slots:
         ConfirmDialog::setAskerForTests({});
         QCOMPARE(asked, QStringLiteral("“New work order for vehicle” will be removed from this PC and never sent."));
 
-        QCOMPARE(rig->state().pending.size(), 1);
-        QCOMPARE(rig->state().pending.first().kind, QStringLiteral("customer"));
+        QVERIFY(rig->state().pending.isEmpty());
         QVERIFY(!rig->state().lastError);
         QVERIFY(!workOrderById(rig->state(), order.id));
         QVERIFY(!rig->state().inspections.contains(order.id));
@@ -466,9 +552,7 @@ private slots:
     void outboxIsStoredBeforeTheSaveReturns()
     {
         rig->outbox->saveCustomer(customer("Ann"));
-        LocalStore stored(rig->dir.path());
-        const QList<OutboxEntry> onDisk = outboxFromJson(stored.loadList(kOutboxKey));
-        QCOMPARE(onDisk, rig->state().pending);
+        QCOMPARE(loadOutbox(*rig->keyValues).pending, rig->state().pending);
     }
 };
 

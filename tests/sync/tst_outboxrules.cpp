@@ -12,16 +12,26 @@
 namespace {
 
 // A queue written as text: "c:customer:-1" is a create of customer -1, "u:..." an update,
-// "d:..." a delete; a trailing "*" marks an entry as sent without an answer (unsettled).
+// "d:..." a delete; a trailing "*" marks an entry as sent without an answer, "!" as parked and
+// "?" as in conflict.
 struct Queue
 {
     QList<OutboxEntry> entries;
-    QSet<QString> unsettled;
 };
 
 OutboxEntry entryFrom(const QString& spec, int index)
 {
-    const QStringList parts = QString(spec).remove(QLatin1Char('*')).split(QLatin1Char(':'));
+    QString text = spec;
+    OutboxEntry::State state = OutboxEntry::State::Waiting;
+    if (text.endsWith(QLatin1Char('*')))
+        state = OutboxEntry::State::Sending;
+    else if (text.endsWith(QLatin1Char('!')))
+        state = OutboxEntry::State::Parked;
+    else if (text.endsWith(QLatin1Char('?')))
+        state = OutboxEntry::State::Conflict;
+    if (state != OutboxEntry::State::Waiting)
+        text.chop(1);
+    const QStringList parts = text.split(QLatin1Char(':'));
     OutboxEntry e;
     e.action = parts[0] == QLatin1String("c") ? QStringLiteral("create")
              : parts[0] == QLatin1String("u") ? QStringLiteral("update")
@@ -32,17 +42,15 @@ OutboxEntry entryFrom(const QString& spec, int index)
     e.summary = (e.action == QLatin1String("create") ? QStringLiteral("New ") : QStringLiteral("Edit ")) + e.kind;
     e.body = QJsonObject{{QStringLiteral("v"), index}};
     e.createdAt = QStringLiteral("2025-01-01T00:00:0%1Z").arg(index % 10);
+    e.state = state;
     return e;
 }
 
 Queue queueFrom(const QStringList& specs)
 {
     Queue q;
-    for (int i = 0; i < specs.size(); ++i) {
+    for (int i = 0; i < specs.size(); ++i)
         q.entries << entryFrom(specs[i], i);
-        if (specs[i].endsWith(QLatin1Char('*')))
-            q.unsettled << q.entries.last().id;
-    }
     return q;
 }
 
@@ -102,6 +110,11 @@ private slots:
         QTest::newRow("edit after an update that settled again lands in the update behind it")
             << QStringList{"u:customer:5", "u:vehicle:7", "u:customer:5"} << "u:customer:5"
             << QStringList{"u:customer:5=0", "u:vehicle:7=1", "u:customer:5=9"};
+        QTest::newRow("no fold into an update in conflict: the edit waits behind it")
+            << QStringList{"u:customer:5?"} << "u:customer:5" << QStringList{"u:customer:5=0", "u:customer:5=9"};
+        QTest::newRow("a refused update takes the fold and is tried again")
+            << QStringList{"u:customer:5!", "u:vehicle:7"} << "u:customer:5"
+            << QStringList{"u:customer:5=9", "u:vehicle:7=1"};
         QTest::newRow("delete while the create is unanswered: kept, delete follows")
             << QStringList{"c:customer:-1*", "u:customer:-1"} << "d:customer:-1"
             << QStringList{"c:customer:-1=0", "d:customer:-1=9"};
@@ -114,7 +127,78 @@ private slots:
         const Queue q = queueFrom(queue);
         OutboxEntry entry = entryFrom(incoming, 99);
         entry.body = QJsonObject{{QStringLiteral("v"), 9}};
-        QCOMPARE(describe(foldIntoQueue(q.entries, entry, q.unsettled)), expected);
+        QCOMPARE(describe(foldIntoQueue(q.entries, entry)), expected);
+    }
+
+    void foldingKeepsTheFirstBase()
+    {
+        Queue q = queueFrom({"u:customer:5", "c:customer:-1"});
+        q.entries[0].body.insert(QStringLiteral("base"), QJsonObject{{QStringLiteral("v"), 1}});
+        q.entries[0].state = OutboxEntry::State::Parked;
+        q.entries[0].failures = 3;
+        OutboxEntry edit = entryFrom("u:customer:5", 7);
+        edit.body.insert(QStringLiteral("base"), QJsonObject{{QStringLiteral("v"), 0}});
+        OutboxEntry createEdit = entryFrom("u:customer:-1", 8);
+        createEdit.body.insert(QStringLiteral("base"), QJsonObject{{QStringLiteral("v"), 1}});
+        const QList<OutboxEntry> folded = foldIntoQueue(foldIntoQueue(q.entries, edit), createEdit);
+        // The server has seen neither edit: it merges the last one against the first base.
+        QCOMPARE(folded[0].body.value("v").toInt(), 7);
+        QCOMPARE(folded[0].body.value("base").toObject().value("v").toInt(), 1);
+        QCOMPARE(folded[0].state, OutboxEntry::State::Waiting);
+        QCOMPARE(folded[0].failures, 0);
+        // A create has nothing on the server to merge with.
+        QVERIFY(!folded[1].body.contains("base"));
+    }
+
+    void nextSendable_data()
+    {
+        QTest::addColumn<QStringList>("queue");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty") << QStringList{} << -1;
+        QTest::newRow("head goes first") << QStringList{"u:customer:5", "u:vehicle:7"} << 0;
+        QTest::newRow("a sent entry is resent first") << QStringList{"c:customer:-1*", "u:vehicle:7"} << 0;
+        QTest::newRow("another record passes a refused one") << QStringList{"u:customer:5!", "u:vehicle:7"} << 1;
+        QTest::newRow("another record passes a conflict") << QStringList{"u:customer:5?", "u:vehicle:7"} << 1;
+        QTest::newRow("the same record waits behind it") << QStringList{"u:customer:5!", "d:customer:5", "u:vehicle:7"} << 2;
+        QTest::newRow("a refused create holds its inspection and payments")
+            << QStringList{"c:workOrder:-3!", "u:inspection:-3", "u:payments:-3", "u:customer:5"} << 3;
+        QTest::newRow("nothing but waiting entries") << QStringList{"u:customer:5!", "u:customer:5"} << -1;
+    }
+    void nextSendable()
+    {
+        QFETCH(QStringList, queue);
+        QFETCH(int, expected);
+        QCOMPARE(int(::nextSendable(queueFrom(queue).entries)), expected);
+    }
+
+    // Entries that refer to a waiting create wait too, and so do entries that refer to them.
+    void nextSendableFollowsReferences()
+    {
+        Queue q = queueFrom({"c:customer:-1!", "c:vehicle:-2", "c:workOrder:-3", "u:customer:5"});
+        q.entries[1].body = QJsonObject{{QStringLiteral("customer_id"), -1}};
+        q.entries[2].body = QJsonObject{{QStringLiteral("vehicle_id"), -2}};
+        QCOMPARE(int(::nextSendable(q.entries)), 3);
+        q.entries[0].state = OutboxEntry::State::Waiting;
+        QCOMPARE(int(::nextSendable(q.entries)), 0);
+    }
+
+    void retryDelays_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("retryAfter");
+        QTest::addColumn<qint64>("delay");
+        QTest::newRow("first") << 1 << -1 << qint64(2000);
+        QTest::newRow("third") << 3 << -1 << qint64(8000);
+        QTest::newRow("capped") << 40 << -1 << qint64(300000);
+        QTest::newRow("server asks") << 1 << 30 << qint64(30000);
+        QTest::newRow("server asks too much") << 1 << 86400 << qint64(3600000);
+    }
+    void retryDelays()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, retryAfter);
+        QFETCH(qint64, delay);
+        QCOMPARE(retryDelayMs(failures, retryAfter), delay);
     }
 
     void foldIntoCreateKeepsIdentityAndSaysNew()

@@ -21,6 +21,13 @@ Session::Session(StateStore& state, LocalStore& local, TokenVault& vault, ApiCli
 {
 }
 
+QString otherPersonSignInQuestion(qsizetype waitingChanges)
+{
+    return QStringLiteral("%1 change(s) haven't synced yet and will be lost if you sign in as someone else. "
+                          "Sign in anyway?")
+        .arg(waitingChanges);
+}
+
 QString Session::server() const
 {
     return m_state.state().server;
@@ -31,7 +38,7 @@ void Session::saveServer(const QString& server)
     saveSettings(m_state, m_local, server, m_state.state().manualSite);
 }
 
-QCoro::Task<Result<void>> Session::signIn(QString email, QString password)
+QCoro::Task<Result<SignInOutcome>> Session::signIn(QString email, QString password, DropConsent mayDrop)
 {
     QPointer<Session> self(this);
     const Result<QJsonValue> answer = co_await m_api.login(std::move(email), std::move(password));
@@ -48,8 +55,20 @@ QCoro::Task<Result<void>> Session::signIn(QString email, QString password)
     const QString token = tokenValue.toString();
     const SessionUser user = SessionUser::fromJson(body.value(QLatin1String("user")));
 
-    const auto& before = m_state.state().user;
-    const bool samePerson = before && before->id == user.id;
+    const auto isSamePerson = [&] {
+        const auto& before = m_state.state().user;
+        return before && before->id == user.id;
+    };
+    if (mayDrop && !isSamePerson() && !m_state.state().pending.isEmpty()) {
+        // Nothing has changed yet, so declining leaves the previous session whole. The new
+        // token is simply not kept.
+        if (!mayDrop(m_state.state().pending.size()))
+            co_return SignInOutcome::KeptPrevious;
+        if (!self)
+            co_return ApiError{ApiError::Kind::Server, QStringLiteral("Signing in was interrupted.")};
+    }
+    // Read after the question: the state may have moved on while it was open.
+    const bool samePerson = isSamePerson();
 
     StatePatch patch = samePerson ? StatePatch{} : cacheResetPatch();
     patch.token = token;
@@ -77,7 +96,7 @@ QCoro::Task<Result<void>> Session::signIn(QString email, QString password)
 
     const QJsonObject record = co_await sessionRecord(m_vault, token, user);
     if (!self)
-        co_return {};
+        co_return SignInOutcome::SignedIn;
     // Signed out (or in as someone else) while the token was being sealed: that is the
     // session to keep.
     const AppState& now = m_state.state();
@@ -85,7 +104,7 @@ QCoro::Task<Result<void>> Session::signIn(QString email, QString password)
         m_local.saveRecord(kSessionKey, record);
 
     emit syncRequested();
-    co_return {};
+    co_return SignInOutcome::SignedIn;
 }
 
 void Session::signOut()

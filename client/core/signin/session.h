@@ -15,6 +15,17 @@ class Navigation;
 class StateStore;
 class TokenVault;
 
+// How a sign-in the server accepted ended.
+enum class SignInOutcome {
+    SignedIn,
+    // Someone else signed in while changes waited and the user chose to keep them: the
+    // previous session, its records and its waiting changes stay exactly as they were.
+    KeptPrevious,
+};
+
+// The question asked before someone else's sign-in drops the changes still waiting.
+QString otherPersonSignInQuestion(qsizetype waitingChanges);
+
 // Signing in and out. Signing in again as the same person keeps the cached records and
 // the waiting changes; anyone else starts from an empty copy and the Dashboard.
 class Session : public QObject {
@@ -28,7 +39,12 @@ public:
     // Stores a new server address; nobody is signed out.
     void saveServer(const QString& server);
 
-    QCoro::Task<Result<void>> signIn(QString email, QString password);
+    // Answers whether someone else's sign-in may drop the changes still waiting; false keeps
+    // them. Asked only once the server accepted the password, before anything changes.
+    using DropConsent = std::function<bool(qsizetype waitingChanges)>;
+
+    // Without a consent, someone else's sign-in drops the waiting changes unasked.
+    QCoro::Task<Result<SignInOutcome>> signIn(QString email, QString password, DropConsent mayDrop = {});
     // Drops the session, the cached records and the waiting changes. Asking first is the
     // caller's business.
     void signOut();

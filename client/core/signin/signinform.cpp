@@ -4,6 +4,7 @@
 #include "core/shell/productmark.h"
 #include "core/signin/session.h"
 #include "core/theme.h"
+#include "core/widgets/confirmdialog.h"
 #include "core/widgets/errorbar.h"
 #include "core/widgets/spinner.h"
 
@@ -178,13 +179,18 @@ QCoro::Task<> SignInForm::run(QString email, QString password)
     }
 
     QPointer<SignInForm> self(this);
-    const Result<void> result = co_await m_session.signIn(email, password);
+    // The same question the sidebar asks before signing out: the changes are the previous
+    // user's, and whoever signs in now may not know they are there.
+    const auto mayDrop = [self](qsizetype waiting) {
+        return self && ConfirmDialog::askYesNo(self, QStringLiteral("Sign in"), otherPersonSignInQuestion(waiting));
+    };
+    const Result<SignInOutcome> result = co_await m_session.signIn(email, password, mayDrop);
     if (!self)
         co_return;
     if (!result.ok())
         m_error->setError(result.error().message);
     setBusy(false);
-    emit attemptFinished(result.ok());
+    emit attemptFinished(result.ok() && result.value() == SignInOutcome::SignedIn);
 }
 
 void SignInForm::revealServerField()
