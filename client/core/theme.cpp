@@ -26,6 +26,15 @@ QFont baseFont()
     return font;
 }
 
+QFont scaledFont(QFont font, double factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    return font;
+}
+
 QString css(const QColor& colour)
 {
     if (colour.alpha() == 255)

@@ -36,6 +36,9 @@ inline constexpr int sectionGap = 16;
 // "Segoe UI Variable Text", then "Segoe UI", then whatever sans-serif face the system has.
 QStringList fontFamilies();
 QFont baseFont();
+// The font at `factor` of its size, whether it was sized in points or in pixels (the app's is
+// in pixels, where a point size reads as -1).
+QFont scaledFont(QFont font, double factor);
 
 // "#RRGGBB" for a colour, or "rgba(r, g, b, a)" when it is not opaque.
 QString css(const QColor& colour);

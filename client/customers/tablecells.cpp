@@ -49,8 +49,7 @@ void StatusPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QString label = index.data(Qt::DisplayRole).toString();
     const QColor colour = Theme::statusColour(index.data(TableCells::StatusRole).toString());
-    QFont font = option.font;
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    QFont font = Theme::scaledFont(option.font, 0.85);
     font.setWeight(QFont::DemiBold);
     const QFontMetrics metrics(font);
     const QSize size(metrics.horizontalAdvance(label) + 18, metrics.height() + 4);

@@ -25,8 +25,7 @@ QFont semibold(QFont font)
 
 QFont small(QFont font)
 {
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
+    return Theme::scaledFont(font, 0.85);
 }
 
 QSize buttonSize(const QString& label, const QFont& font)
@@ -112,7 +111,9 @@ void SyncCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QPainterPath outline;
     outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter->fillPath(outline, Theme::panel);
-    painter->setPen(QPen(error.isEmpty() ? Theme::border : Theme::red, 1));
+    // A refusal is red; a conflict is a choice to make, in the same yellow as its heading.
+    const QColor edge = error.isEmpty() ? Theme::border : inConflict(index) ? Theme::yellow : Theme::red;
+    painter->setPen(QPen(edge, 1));
     painter->drawPath(outline);
 
     const bool conflict = inConflict(index);

@@ -18,11 +18,7 @@ constexpr int kCaptionBottom = 3;
 
 QFont captionFont(const QFont& base)
 {
-    QFont font = base;
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-    else
-        font.setPixelSize(qMax(1, int(font.pixelSize() * 0.85)));
+    QFont font = Theme::scaledFont(base, 0.85);
     font.setWeight(QFont::DemiBold);
     return font;
 }
