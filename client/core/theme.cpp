@@ -113,11 +113,15 @@ QPushButton, QToolButton {
 }
 QPushButton:hover, QToolButton:hover { border-color: {navyBright}; }
 QPushButton:focus, QToolButton:focus { border-color: {navyBright}; }
-QPushButton:disabled, QToolButton:disabled { color: {textDim}; }
 QPushButton[variant="primary"] { background: {brand}; border-color: {brand}; color: white; font-weight: 600; }
 QPushButton[variant="danger"] { background: {red}; border-color: {red}; color: white; font-weight: 600; }
 QToolButton[iconOnly="true"] { padding: 4px; }
 QPushButton[link="true"] { background: transparent; border: none; color: {navyBright}; padding: 2px; }
+/* Disabled buttons dim both text and fill; each variant needs its own rule to outrank its colours. */
+QPushButton:disabled, QToolButton:disabled { background: {background}; border-color: {panel}; color: {textDisabled}; }
+QPushButton[variant="primary"]:disabled { background: {brandDisabled}; border-color: transparent; color: {whiteDisabled}; }
+QPushButton[variant="danger"]:disabled { background: {redDisabled}; border-color: transparent; color: {whiteDisabled}; }
+QPushButton[link="true"]:disabled { background: transparent; color: {textDisabled}; }
 
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
@@ -155,6 +159,7 @@ QHeaderView::section {
 #errorBar { background: {redTint}; border: 1px solid {redBorder}; border-radius: 6px; }
 #errorBarText { color: {text}; }
 #errorBar QPushButton { background: transparent; border: 1px solid {redBorder}; padding: 2px 8px; font-size: 11px; }
+#errorBar QPushButton:disabled { border-color: {redTint}; color: {textDisabled}; }
 
 #section { background: {panel}; border: 1px solid {border}; border-radius: 8px; }
 #sectionTitle { font-weight: 600; color: {text}; }
@@ -176,6 +181,11 @@ QHeaderView::section {
 #sidebar QPushButton[sidebarEntry="true"][active="true"] {
     background: {sidebarActive}; color: white; border-left-color: {navyBright};
 }
+#sidebar QPushButton[sidebarEntry="true"]:disabled { background: transparent; color: {textDisabled}; }
+#confirmDialog { background: {panel}; }
+#confirmDialogTitle { font-size: 15px; font-weight: 600; color: {text}; }
+#confirmDialogMessage { color: {textDim}; }
+
 #productMark { color: {silver}; font-weight: 700; }
 #productBar { background: {brand}; }
 )CSS";
@@ -194,7 +204,9 @@ QString applicationStyleSheet()
         {"red", red},                     {"rowSelected", rowSelected},
         {"rowHover", rowHover},           {"sidebarActive", sidebarActive},
         {"sidebarHover", sidebarHover},   {"redTint", withAlpha(red, 0.13)},
-        {"redBorder", withAlpha(red, 0.33)},
+        {"redBorder", withAlpha(red, 0.33)},     {"textDisabled", withAlpha(textDim, 0.6)},
+        {"brandDisabled", withAlpha(brand, 0.4)}, {"redDisabled", withAlpha(red, 0.35)},
+        {"whiteDisabled", withAlpha(Qt::white, 0.5)},
     };
     QString sheet = QString::fromUtf8(sheetTemplate);
     for (const auto& [name, colour] : names)

@@ -184,6 +184,56 @@ private slots:
         QVERIFY(badge.styleSheet().contains(QStringLiteral("color: ") + Theme::css(colour)));
     }
 
+    void disabledButtonsLookDisabled_data()
+    {
+        // Where the button sits (object name of its parent), and the property that picks its style.
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("filled");
+
+        QTest::newRow("plain") << QString() << QByteArray() << QVariant() << true;
+        QTest::newRow("primary") << QString() << QByteArray("variant") << QVariant("primary") << true;
+        QTest::newRow("danger") << QString() << QByteArray("variant") << QVariant("danger") << true;
+        QTest::newRow("link") << QString() << QByteArray("link") << QVariant(true) << false;
+        QTest::newRow("error bar") << "errorBar" << QByteArray() << QVariant() << false;
+        QTest::newRow("sidebar entry") << "sidebar" << QByteArray("sidebarEntry") << QVariant(true) << false;
+    }
+
+    void disabledButtonsLookDisabled()
+    {
+        QFETCH(QString, container);
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, value);
+        QFETCH(bool, filled);
+
+        // The sheet on a host window styles its children exactly as on the application.
+        QWidget host;
+        host.setStyleSheet(Theme::applicationStyleSheet());
+        auto* parent = new QWidget(&host);
+        parent->setObjectName(container);
+        auto* layout = new QVBoxLayout(parent);
+        auto* button = new QPushButton(QStringLiteral("Save changes"), parent);
+        if (!property.isEmpty())
+            button->setProperty(property.constData(), value);
+        layout->addWidget(button);
+        host.resize(240, 80);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        const QImage enabled = button->grab().toImage();
+        button->setEnabled(false);
+        const QImage disabled = button->grab().toImage();
+
+        QCOMPARE(disabled.size(), enabled.size());
+        QVERIFY2(disabled != enabled, "a disabled button renders like an enabled one");
+        if (filled) {
+            // Dimmed fill too, not only the label: a point beside the label inside the border.
+            const QPoint inside(4, enabled.height() / 2);
+            QVERIFY(disabled.pixel(inside) != enabled.pixel(inside));
+        }
+    }
+
     void styleSheetUsesOnlyKnownColours()
     {
         // A misspelt colour name would stay in the sheet as "{name}" and void its rule.

@@ -20,7 +20,7 @@ public:
     };
 
     static bool ask(QWidget* parent, const Options& options);
-    // A plain native Yes / No question (for example before signing out with unsent changes).
+    // The same box asking Yes / No, No being the default (for example before signing out with unsent changes).
     static bool askYesNo(QWidget* parent, const QString& title, const QString& question);
 
     // Tests answer instead of a person: while set, every question goes to this function
