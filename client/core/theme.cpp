@@ -175,7 +175,7 @@ QHeaderView::section {
 #sidebar QLabel[sectionTitle="true"] { font-size: 11px; color: {textDim}; }
 #sidebar QPushButton[sidebarEntry="true"] {
     background: transparent; border: none; border-left: 3px solid transparent; border-radius: 0;
-    color: {text}; text-align: left; padding: 7px 12px;
+    color: {text}; text-align: left; padding: 6px 12px;
 }
 #sidebar QPushButton[sidebarEntry="true"]:hover { background: {sidebarHover}; }
 #sidebar QPushButton[sidebarEntry="true"][active="true"] {

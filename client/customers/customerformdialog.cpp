@@ -37,11 +37,8 @@ CustomerFormDialog::CustomerFormDialog(CustomerServices services, std::optional<
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_email = new QLineEdit(m_customer.email.value_or(QString()));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_address = new QPlainTextEdit(m_customer.address.value_or(QString()));
-    m_address->setTabChangesFocus(true);
-    const int line = m_address->fontMetrics().lineSpacing();
-    m_address->setMinimumHeight(2 * line + 16);
-    m_address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_address = FormFields::shortText(2);
+    m_address->setPlainText(m_customer.address.value_or(QString()));
     m_emailNotice = FormFields::notice(Theme::css(Theme::red));
 
     auto* names = new QHBoxLayout;
@@ -67,7 +64,8 @@ CustomerFormDialog::CustomerFormDialog(CustomerServices services, std::optional<
     layout->addWidget(FormFields::labelled(QStringLiteral("Phone"), m_phone));
     layout->addWidget(FormFields::labelled(QStringLiteral("Email"), m_email));
     layout->addWidget(m_emailNotice);
-    layout->addWidget(FormFields::labelled(QStringLiteral("Address"), m_address), 1);
+    layout->addWidget(FormFields::labelled(QStringLiteral("Address"), m_address));
+    layout->addStretch(1);
     layout->addLayout(buttons);
 
     connect(m_firstName, &QLineEdit::textChanged, this, [this](const QString& text) {

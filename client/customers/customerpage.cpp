@@ -3,8 +3,6 @@
 #include "core/navigation.h"
 #include "core/statestore.h"
 #include "core/theme.h"
-#include "core/widgets/confirmdialog.h"
-#include "core/widgets/emptystate.h"
 #include "core/widgets/icons.h"
 #include "core/widgets/inforow.h"
 #include "core/widgets/section.h"
@@ -21,8 +19,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -40,37 +36,19 @@ QList<TableColumn<Vehicle>> vehicleColumns()
     };
 }
 
-QLabel* dimText(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setProperty("dim", true);
-    return label;
-}
-
 } // namespace
 
 CustomerPage::CustomerPage(CustomerServices services, qint64 customerId, QWidget* parent)
-    : PageFrame(QStringLiteral("Customer"), parent)
+    : DetailPageFrame(QStringLiteral("Customer"), parent)
     , m_services(services)
     , m_id(customerId)
 {
-    setBackButtonVisible(true);
     connect(this, &PageFrame::backRequested, this, [this] { m_services.navigation.back(); });
-
-    m_edit = new QPushButton(lineIcon(QStringLiteral("pencil"), Theme::text), QStringLiteral("Edit"));
-    m_edit->setAccessibleName(QStringLiteral("Edit"));
-    addHeaderAction(m_edit);
-    m_delete = new QPushButton(lineIcon(QStringLiteral("binSquare"), Theme::text), QStringLiteral("Delete"));
-    m_delete->setAccessibleName(QStringLiteral("Delete"));
-    addHeaderAction(m_delete);
+    m_edit = addAction(QStringLiteral("Edit"), QStringLiteral("pencil"));
+    m_delete = addAction(QStringLiteral("Delete"), QStringLiteral("binSquare"));
     connect(m_edit, &QPushButton::clicked, this, &CustomerPage::openEditForm);
     connect(m_delete, &QPushButton::clicked, this, &CustomerPage::askToDelete);
-
-    auto* notFound = new EmptyState(QStringLiteral("Customer not found"));
-    m_pages = new QStackedWidget;
-    m_pages->addWidget(notFound);
-    m_pages->addWidget(buildContent());
-    setBody(m_pages);
+    buildSections();
 
     connect(&m_services.state, &StateStore::changed, this, [this](StateFields fields) {
         if (fields & (StateField::Customers | StateField::Vehicles | StateField::WorkOrders | StateField::User))
@@ -79,13 +57,8 @@ CustomerPage::CustomerPage(CustomerServices services, qint64 customerId, QWidget
     refresh();
 }
 
-QWidget* CustomerPage::buildContent()
+void CustomerPage::buildSections()
 {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Theme::sectionGap);
-
     auto* contact = new Section(QStringLiteral("Contact"));
     m_phone = new InfoRow(QStringLiteral("Phone"));
     m_email = new InfoRow(QStringLiteral("Email"));
@@ -94,7 +67,7 @@ QWidget* CustomerPage::buildContent()
     m_workOrders = new InfoRow(QStringLiteral("Work orders"));
     for (InfoRow* row : {m_phone, m_email, m_address, m_since, m_workOrders})
         contact->addBodyWidget(row);
-    layout->addWidget(contact);
+    addSection(contact);
 
     auto* vehicles = new Section(QStringLiteral("Vehicles"));
     m_addVehicle = new QPushButton(lineIcon(QStringLiteral("add"), Theme::text), QStringLiteral("Add Vehicle"));
@@ -110,27 +83,13 @@ QWidget* CustomerPage::buildContent()
         if (row >= 0 && row < m_vehiclesModel->rowCount())
             m_services.navigation.push(Route::vehicle(m_vehiclesModel->row(row).id));
     });
-    m_noVehicles = dimText(QStringLiteral("No vehicles yet."));
-    vehicles->addBodyWidget(m_vehicles);
-    vehicles->addBodyWidget(m_noVehicles);
-    layout->addWidget(vehicles);
+    m_noVehicles = addListSection(vehicles, m_vehicles, QStringLiteral("No vehicles yet."));
 
-    auto* orders = new Section(QStringLiteral("Work Orders"));
     m_orders = new OrderHistoryTable(OrderHistoryTable::Third::Vehicle);
     connect(m_orders, &OrderHistoryTable::workOrderOpened, this,
             [this](qint64 id) { m_services.navigation.push(Route::workOrder(id)); });
-    m_noOrders = dimText(QStringLiteral("No work orders yet."));
-    orders->addBodyWidget(m_orders);
-    orders->addBodyWidget(m_noOrders);
-    layout->addWidget(orders);
-
-    layout->addStretch(1);
-    return content;
-}
-
-bool CustomerPage::isShowingCustomer() const
-{
-    return m_pages->currentIndex() == 1;
+    m_noOrders = addListSection(new Section(QStringLiteral("Work Orders")), m_orders,
+                                QStringLiteral("No work orders yet."));
 }
 
 void CustomerPage::refresh()
@@ -142,12 +101,10 @@ void CustomerPage::refresh()
     m_edit->setVisible(customer.has_value());
     m_delete->setVisible(customer.has_value() && isAdmin(state));
     if (!customer) {
-        setTitle(QStringLiteral("Customer"));
-        m_pages->setCurrentIndex(0);
+        showNotFound();
         return;
     }
-    setTitle(customerName(*customer));
-    m_pages->setCurrentIndex(1);
+    showRecord(customerName(*customer));
 
     m_phone->setValue(customer->phone.value_or(QString()));
     m_email->setValue(customer->email.value_or(QString()));
@@ -202,13 +159,8 @@ void CustomerPage::askToDelete()
     if (!customer)
         return;
     const QString name = customerName(*customer);
-    ConfirmDialog::Options options;
-    options.title = QStringLiteral("Delete ") + name + QLatin1Char('?');
-    options.message = QStringLiteral(
-        "Their vehicles and work orders stay on the server only if the server allows it. This can't be undone.");
-    options.confirmLabel = QStringLiteral("Delete");
-    options.danger = true;
-    if (!ConfirmDialog::ask(this, options))
+    if (!confirmDelete(name, QStringLiteral("Their vehicles and work orders stay on the server only if the server "
+                                            "allows it. This can't be undone.")))
         return;
     m_services.outbox.deleteRecord(QStringLiteral("customer"), m_id, name);
     m_services.navigation.back();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/pageframe.h"
+#include "core/widgets/detailpageframe.h"
 #include "core/widgets/rowtablemodel.h"
 #include "customers/customerservices.h"
 #include "records/vehicle.h"
@@ -9,19 +9,18 @@ class InfoRow;
 class OrderHistoryTable;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class SortableTable;
 
 // The customer detail page: contact data, the customer's vehicles and work orders, edit and
 // delete. Everything is read from the state again on every change, so saves, refreshes and
 // the outbox show at once.
-class CustomerPage : public PageFrame {
+class CustomerPage : public DetailPageFrame {
     Q_OBJECT
 public:
     CustomerPage(CustomerServices services, qint64 customerId, QWidget* parent = nullptr);
 
     qint64 customerId() const { return m_id; }
-    bool isShowingCustomer() const;
+    bool isShowingCustomer() const { return isShowingRecord(); }
 
     QPushButton* editButton() const { return m_edit; }
     QPushButton* deleteButton() const { return m_delete; }
@@ -34,14 +33,13 @@ public:
     void askToDelete();
 
 private:
-    QWidget* buildContent();
+    void buildSections();
     void refresh();
     void openEditForm();
     void openVehicleForm();
 
     CustomerServices m_services;
     qint64 m_id = 0;
-    QStackedWidget* m_pages = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_addVehicle = nullptr;

@@ -3,7 +3,57 @@
 #include "core/theme.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QtMath>
+
+namespace {
+
+class ShortText : public QPlainTextEdit {
+public:
+    explicit ShortText(int lines)
+        : m_lines(lines)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), textHeight()}; }
+    QSize minimumSizeHint() const override { return {QPlainTextEdit::minimumSizeHint().width(), textHeight()}; }
+
+private:
+    // Margins are read each time: the style sheet's border and padding arrive with polishing.
+    int textHeight() const
+    {
+        const QMargins frame = contentsMargins() + viewportMargins();
+        // A few pixels more than the lines: the editor scrolls as soon as the last line's
+        // leading does not fit whole.
+        constexpr int slack = 4;
+        return m_lines * fontMetrics().lineSpacing() + 2 * qCeil(document()->documentMargin()) + frame.top()
+               + frame.bottom() + slack;
+    }
+    int m_lines;
+};
+
+class FormScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const QSize form = widget()->sizeHint();
+        return {form.width() + reserve(), form.height() + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {widget()->minimumSizeHint().width() + reserve(), 4 * fontMetrics().height()};
+    }
+
+private:
+    // Room for the scroll bar, so that showing it never squeezes or covers the fields.
+    int reserve() const { return 2 * frameWidth() + verticalScrollBar()->sizeHint().width(); }
+};
+
+} // namespace
 
 namespace FormFields {
 
@@ -36,6 +86,33 @@ QLabel* notice(const QString& colourCss)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colourCss));
     label->hide();
     return label;
+}
+
+QPlainTextEdit* shortText(int lines)
+{
+    auto* field = new ShortText(lines);
+    field->setTabChangesFocus(true);
+    return field;
+}
+
+QScrollArea* scrolling(QWidget* form, const QString& name)
+{
+    auto* scroll = new FormScroll;
+    scroll->setAccessibleName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(form);
+    return scroll;
+}
+
+int dialogHeightCap(const QWidget* dialog)
+{
+    constexpr int margin = 40;
+    int room = dialog->screen()->availableGeometry().height();
+    if (const QWidget* parent = dialog->parentWidget())
+        room = qMin(room, parent->window()->height());
+    return room - 2 * margin;
 }
 
 } // namespace FormFields

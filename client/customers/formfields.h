@@ -3,6 +3,8 @@
 #include <QString>
 
 class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
 class QWidget;
 
 // The label-over-field blocks of the customer and vehicle forms.
@@ -12,4 +14,12 @@ namespace FormFields {
 QWidget* labelled(const QString& label, QWidget* field, bool required = false);
 // A one-line message in small text under a field or a form.
 QLabel* notice(const QString& colourCss);
+// A plain-text field as tall as `lines` lines of its text; longer text scrolls.
+QPlainTextEdit* shortText(int lines);
+// Holds a form's fields so they scroll when the dialog is short; it asks for the height
+// of the whole form and no less than its width.
+// It takes the focus to scroll by keyboard, so it is announced by `name`.
+QScrollArea* scrolling(QWidget* form, const QString& name);
+// The most a dialog may be tall: its parent window's height, or the screen's, less a margin.
+int dialogHeightCap(const QWidget* dialog);
 } // namespace FormFields

@@ -51,8 +51,13 @@ void OwnerComboBox::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    if (currentIndex() >= 0)
+    if (currentIndex() >= 0) {
         option.currentText = currentData(NameRole).toString();
+    } else {
+        // QComboBox draws its placeholder in its own paintEvent, which this one replaces.
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    }
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

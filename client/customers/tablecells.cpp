@@ -1,6 +1,7 @@
 #include "customers/tablecells.h"
 
 #include "core/theme.h"
+#include "core/widgets/statusbadge.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -47,25 +48,7 @@ void StatusPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QStyle* style = view ? view->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
 
-    const QString label = index.data(Qt::DisplayRole).toString();
-    const QColor colour = Theme::statusColour(index.data(TableCells::StatusRole).toString());
-    QFont font = Theme::scaledFont(option.font, 0.85);
-    font.setWeight(QFont::DemiBold);
-    const QFontMetrics metrics(font);
-    const QSize size(metrics.horizontalAdvance(label) + 18, metrics.height() + 4);
-    QRect pill(option.rect.left() + 8, option.rect.center().y() - size.height() / 2, size.width(), size.height());
-    pill = pill.intersected(option.rect.adjusted(0, 0, -4, 0));
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(Theme::withAlpha(colour, 0.33), 1));
-    painter->setBrush(Theme::withAlpha(colour, 0.13));
-    const qreal radius = size.height() / 2.0;
-    painter->drawRoundedRect(QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter->setPen(colour);
-    painter->setFont(font);
-    painter->drawText(pill, Qt::AlignCenter, label);
-    painter->restore();
+    paintStatusPill(painter, option.rect.adjusted(8, 0, -4, 0), index.data(TableCells::StatusRole).toString(), option.font);
 }
 
 void fitTableHeight(QTableView* table, int maxRows)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,16 +79,24 @@ VehicleFormDialog::VehicleFormDialog(CustomerServices services, std::optional<Ve
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &VehicleFormDialog::submit);
 
+    // The fields scroll inside the dialog, so that with all specs open it still fits the
+    // window and the buttons stay in view.
+    auto* form = new QWidget;
+    auto* fields = new QVBoxLayout(form);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(12);
+    fields->addWidget(buildIdentity());
+    fields->addWidget(buildSpecs());
+    fields->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    layout->addWidget(buildIdentity());
-    layout->addWidget(buildSpecs());
-    layout->addStretch(1);
+    layout->addWidget(FormFields::scrolling(form, windowTitle()), 1);
     layout->addLayout(buttons);
 
     m_owner->setCustomers(m_services.state.state().customers);
     showRecord();
     updateSave();
+    fitHeight();
     if (m_vehicle.id == 0)
         m_vin->setFocus();
     else
@@ -204,7 +213,7 @@ QWidget* VehicleFormDialog::buildSpecs()
     connect(m_moreSpecs, &QToolButton::toggled, this, [this](bool open) {
         m_moreSpecs->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         m_specsPanel->setVisible(open);
-        adjustSize();
+        fitHeight();
     });
 
     auto* specs = new QWidget;
@@ -300,6 +309,15 @@ void VehicleFormDialog::setDecoding(bool decoding)
     if (decoding)
         m_spinner->move((m_decode->width() - m_spinner->sizeHint().width()) / 2,
                         (m_decode->height() - m_spinner->sizeHint().height()) / 2);
+}
+
+void VehicleFormDialog::fitHeight()
+{
+    const int cap = FormFields::dialogHeightCap(this);
+    setMaximumHeight(cap);
+    if (QLayout* box = layout())
+        box->activate();
+    resize(isVisible() ? width() : sizeHint().width(), qMin(sizeHint().height(), cap));
 }
 
 void VehicleFormDialog::updateSave()

@@ -50,6 +50,7 @@ public:
     QLineEdit* mileageField() const { return m_mileage; }
     // In the order of vehicleSpecFields.
     const QList<QLineEdit*>& specFields() const { return m_specs; }
+    QToolButton* moreSpecsButton() const { return m_moreSpecs; }
     QPushButton* decodeButton() const { return m_decode; }
     QLabel* foundMessage() const { return m_found; }
     ErrorBar* errorBar() const { return m_error; }
@@ -65,6 +66,7 @@ private:
     void showRecord();
     void setDecoding(bool decoding);
     void updateSave();
+    void fitHeight();
 
     CustomerServices m_services;
     Vehicle m_vehicle;

@@ -4,10 +4,6 @@
 #include "core/manual.h"
 #include "core/navigation.h"
 #include "core/statestore.h"
-#include "core/theme.h"
-#include "core/widgets/confirmdialog.h"
-#include "core/widgets/emptystate.h"
-#include "core/widgets/icons.h"
 #include "core/widgets/inforow.h"
 #include "core/widgets/section.h"
 #include "customers/declinedsection.h"
@@ -21,40 +17,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 VehiclePage::VehiclePage(CustomerServices services, qint64 vehicleId, QWidget* parent)
-    : PageFrame(QStringLiteral("Vehicle"), parent)
+    : DetailPageFrame(QStringLiteral("Vehicle"), parent)
     , m_services(services)
     , m_id(vehicleId)
 {
-    setBackButtonVisible(true);
     connect(this, &PageFrame::backRequested, this, [this] { m_services.navigation.back(); });
-
-    m_manual = new QPushButton(lineIcon(QStringLiteral("book"), Theme::text), QStringLiteral("Look Up Manual"));
-    m_manual->setAccessibleName(QStringLiteral("Look Up Manual"));
-    m_newWorkOrder = new QPushButton(QStringLiteral("New Work Order"));
-    m_newWorkOrder->setAccessibleName(QStringLiteral("New Work Order"));
+    m_manual = addAction(QStringLiteral("Look Up Manual"), QStringLiteral("book"));
+    m_newWorkOrder = addAction(QStringLiteral("New Work Order"));
     m_newWorkOrder->setProperty("variant", "primary");
-    m_edit = new QPushButton(lineIcon(QStringLiteral("pencil"), Theme::text), QStringLiteral("Edit"));
-    m_edit->setAccessibleName(QStringLiteral("Edit"));
-    m_delete = new QPushButton(lineIcon(QStringLiteral("binSquare"), Theme::text), QString());
-    m_delete->setToolTip(QStringLiteral("Delete vehicle"));
-    m_delete->setAccessibleName(QStringLiteral("Delete vehicle"));
-    for (QPushButton* action : {m_manual, m_newWorkOrder, m_edit, m_delete})
-        addHeaderAction(action);
+    m_edit = addAction(QStringLiteral("Edit"), QStringLiteral("pencil"));
+    m_delete = addAction(QStringLiteral("Delete vehicle"), QStringLiteral("binSquare"), true);
     connect(m_manual, &QPushButton::clicked, this, &VehiclePage::openManual);
     connect(m_newWorkOrder, &QPushButton::clicked, this,
             [this] { m_services.navigation.push(Route::newWorkOrder(m_id)); });
     connect(m_edit, &QPushButton::clicked, this, &VehiclePage::openEditForm);
     connect(m_delete, &QPushButton::clicked, this, &VehiclePage::askToDelete);
-
-    auto* notFound = new EmptyState(QStringLiteral("Vehicle not found"));
-    m_pages = new QStackedWidget;
-    m_pages->addWidget(notFound);
-    m_pages->addWidget(buildContent());
-    setBody(m_pages);
+    buildSections();
 
     connect(&m_services.state, &StateStore::changed, this, [this](StateFields fields) {
         if (fields & (StateField::Customers | StateField::Vehicles | StateField::WorkOrders | StateField::User))
@@ -64,13 +45,8 @@ VehiclePage::VehiclePage(CustomerServices services, qint64 vehicleId, QWidget* p
     m_declined->load(m_services.api, m_id);
 }
 
-QWidget* VehiclePage::buildContent()
+void VehiclePage::buildSections()
 {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(Theme::sectionGap);
-
     auto* details = new Section(QStringLiteral("Vehicle"));
     // "Owner" is a link to the owner's page when the owner is on this PC, else plain text.
     auto* ownerRow = new QWidget;
@@ -106,28 +82,16 @@ QWidget* VehiclePage::buildContent()
     m_specLayout->setContentsMargins(0, 0, 0, 0);
     m_specLayout->setSpacing(8);
     details->bodyLayout()->addLayout(m_specLayout);
-    layout->addWidget(details);
+    addSection(details);
 
     m_declined = new DeclinedSection;
-    layout->addWidget(m_declined);
+    addSection(m_declined);
 
-    auto* history = new Section(QStringLiteral("Work Order History"));
     m_orders = new OrderHistoryTable(OrderHistoryTable::Third::Mileage);
     connect(m_orders, &OrderHistoryTable::workOrderOpened, this,
             [this](qint64 id) { m_services.navigation.push(Route::workOrder(id)); });
-    m_noOrders = new QLabel(QStringLiteral("No work orders yet."));
-    m_noOrders->setProperty("dim", true);
-    history->addBodyWidget(m_orders);
-    history->addBodyWidget(m_noOrders);
-    layout->addWidget(history);
-
-    layout->addStretch(1);
-    return content;
-}
-
-bool VehiclePage::isShowingVehicle() const
-{
-    return m_pages->currentIndex() == 1;
+    m_noOrders = addListSection(new Section(QStringLiteral("Work Order History")), m_orders,
+                                QStringLiteral("No work orders yet."));
 }
 
 void VehiclePage::refresh()
@@ -141,17 +105,12 @@ void VehiclePage::refresh()
     m_edit->setVisible(vehicle.has_value());
     m_delete->setVisible(vehicle.has_value() && isAdmin(state));
     if (!vehicle) {
-        setTitle(QStringLiteral("Vehicle"));
-        setSubtitle(QString());
-        m_pages->setCurrentIndex(0);
+        showNotFound();
         return;
     }
-    m_pages->setCurrentIndex(1);
-    setTitle(vehicleTitle(*vehicle));
-
     const std::optional<Customer> owner = customerById(state, vehicle->customer_id);
     m_ownerId = owner ? std::optional<qint64>(owner->id) : std::nullopt;
-    setSubtitle(owner ? customerName(*owner) : QString());
+    showRecord(vehicleTitle(*vehicle), owner ? customerName(*owner) : QString());
     m_ownerLink->setText(owner ? customerName(*owner) : QString());
     m_ownerLink->setAccessibleName(QStringLiteral("Owner: ") + m_ownerLink->text());
     m_ownerLink->setVisible(owner.has_value());
@@ -202,12 +161,7 @@ void VehiclePage::askToDelete()
     if (!vehicle)
         return;
     const QString title = vehicleTitle(*vehicle);
-    ConfirmDialog::Options options;
-    options.title = QStringLiteral("Delete ") + title + QLatin1Char('?');
-    options.message = QStringLiteral("This can't be undone.");
-    options.confirmLabel = QStringLiteral("Delete");
-    options.danger = true;
-    if (!ConfirmDialog::ask(this, options))
+    if (!confirmDelete(title, QStringLiteral("This can't be undone.")))
         return;
     m_services.outbox.deleteRecord(QStringLiteral("vehicle"), m_id, title);
     m_services.navigation.back();

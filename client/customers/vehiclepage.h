@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/pageframe.h"
+#include "core/widgets/detailpageframe.h"
 #include "customers/customerservices.h"
 
 class DeclinedSection;
@@ -8,19 +8,18 @@ class InfoRow;
 class OrderHistoryTable;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The vehicle detail page: owner, specifications, declined work and work-order history, with
 // shortcuts to the manual site and to a new work order. Everything but the declined work is
 // read from the state again on every change.
-class VehiclePage : public PageFrame {
+class VehiclePage : public DetailPageFrame {
     Q_OBJECT
 public:
     VehiclePage(CustomerServices services, qint64 vehicleId, QWidget* parent = nullptr);
 
     qint64 vehicleId() const { return m_id; }
-    bool isShowingVehicle() const;
+    bool isShowingVehicle() const { return isShowingRecord(); }
 
     QPushButton* manualButton() const { return m_manual; }
     QPushButton* newWorkOrderButton() const { return m_newWorkOrder; }
@@ -37,7 +36,7 @@ public:
     void askToDelete();
 
 private:
-    QWidget* buildContent();
+    void buildSections();
     void refresh();
     void openManual();
     void openEditForm();
@@ -45,7 +44,6 @@ private:
     CustomerServices m_services;
     qint64 m_id = 0;
     std::optional<qint64> m_ownerId;
-    QStackedWidget* m_pages = nullptr;
     QPushButton* m_manual = nullptr;
     QPushButton* m_newWorkOrder = nullptr;
     QPushButton* m_edit = nullptr;

@@ -3,15 +3,10 @@
 #include "core/navigation.h"
 #include "core/statestore.h"
 #include "core/theme.h"
-#include "core/widgets/emptystate.h"
 #include "core/widgets/icons.h"
-#include "core/widgets/searchbox.h"
-#include "core/widgets/sortabletable.h"
 #include "customers/tablecells.h"
 #include "customers/vehicleformdialog.h"
 #include "records/display.h"
-
-#include <QPushButton>
 
 namespace {
 
@@ -33,57 +28,35 @@ QList<TableColumn<VehicleRow>> columns()
     };
 }
 
+RecordListPage::Texts texts()
+{
+    RecordListPage::Texts texts;
+    texts.title = QStringLiteral("Vehicles");
+    texts.newLabel = QStringLiteral("New Vehicle");
+    texts.searchPlaceholder = QStringLiteral("Year, make, model, VIN, plate, owner…");
+    texts.searchWidth = 320;
+    texts.emptyTitle = QStringLiteral("No vehicles yet");
+    texts.emptyIcon = lineIcon(Screens::vehicles, Theme::textDim, 48);
+    return texts;
+}
+
 } // namespace
 
 VehiclesPage::VehiclesPage(CustomerServices services, QWidget* parent)
-    : PageFrame(QStringLiteral("Vehicles"), parent)
-    , m_services(services)
+    : RowListPage(texts(), columns(),
+                  [services](const QString& query) { return vehicleRows(services.state.state(), query); },
+                  [services](const VehicleRow& row) { services.navigation.push(Route::vehicle(row.vehicle.id)); },
+                  parent)
 {
-    m_search = new SearchBox;
-    m_search->setPlaceholder(QStringLiteral("Year, make, model, VIN, plate, owner…"));
-    m_search->setFixedWidth(320);
-    addHeaderAction(m_search);
-    m_new = new QPushButton(lineIcon(QStringLiteral("add"), Qt::white), QStringLiteral("New Vehicle"));
-    m_new->setAccessibleName(QStringLiteral("New Vehicle"));
-    m_new->setProperty("variant", "primary");
-    addHeaderAction(m_new);
-
-    m_model = new RowTableModel<VehicleRow>(columns(), this);
-    m_table = new SortableTable;
-    m_table->setAccessibleName(QStringLiteral("Vehicles"));
-    m_table->setSourceModel(m_model);
-    m_table->setSort(0, Qt::AscendingOrder);
-    m_empty = new EmptyState;
-    m_empty->setIcon(lineIcon(Screens::vehicles, Theme::textDim, 48));
-    m_table->setEmptyContent(m_empty);
-    setBodyMargins({});
-    setBody(m_table);
-
-    connect(m_search, &QLineEdit::textChanged, this, &VehiclesPage::reload);
-    connect(m_new, &QPushButton::clicked, this, &VehiclesPage::openNewVehicle);
-    connect(m_table, &SortableTable::openRequested, this, [this](int row) {
-        if (row >= 0 && row < m_model->rowCount())
-            m_services.navigation.push(Route::vehicle(m_model->row(row).vehicle.id));
-    });
-    connect(&m_services.state, &StateStore::changed, this, [this](StateFields fields) {
+    connect(&services.state, &StateStore::changed, this, [this](StateFields fields) {
         if (fields & (StateField::Customers | StateField::Vehicles))
             reload();
     });
-    reload();
-}
-
-void VehiclesPage::reload()
-{
-    const QString query = m_search->text();
-    m_empty->setTitle(query.isEmpty() ? QStringLiteral("No vehicles yet") : QStringLiteral("No matches"));
-    m_model->setRows(vehicleRows(m_services.state.state(), query));
-}
-
-void VehiclesPage::openNewVehicle()
-{
-    auto* dialog = new VehicleFormDialog(m_services, std::nullopt, std::nullopt, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &VehicleFormDialog::saved, this,
-            [this](const Vehicle& stored) { m_services.navigation.push(Route::vehicle(stored.id)); });
-    dialog->open();
+    connect(this, &RecordListPage::newRequested, this, [this, services] {
+        auto* dialog = new VehicleFormDialog(services, std::nullopt, std::nullopt, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &VehicleFormDialog::saved, this,
+                [services](const Vehicle& stored) { services.navigation.push(Route::vehicle(stored.id)); });
+        dialog->open();
+    });
 }

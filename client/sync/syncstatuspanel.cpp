@@ -2,12 +2,12 @@
 
 #include "core/statestore.h"
 #include "core/theme.h"
+#include "core/widgets/icons.h"
 #include "sync/outbox.h"
 #include "sync/syncstatus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,23 +18,9 @@ namespace {
 QPixmap statusIcon(bool online, qreal ratio)
 {
     const int side = 14;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = online ? Theme::green : Theme::yellow;
-    if (online) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(QRectF(2, 2, side - 4, side - 4));
-    } else {
-        painter.setPen(QPen(colour, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(2, 2, side - 4, side - 4));
-        painter.drawLine(QPointF(3, side - 3), QPointF(side - 3, 3));
-    }
-    return pixmap;
+    const QIcon icon = online ? lineIcon(QStringLiteral("online"), Theme::green, side)
+                              : lineIcon(QStringLiteral("offline"), Theme::yellow, side);
+    return icon.pixmap(QSize(side, side), ratio);
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,24 +20,6 @@ namespace {
 
 constexpr StateFields kShownFields = StateField::WorkOrders | StateField::MyOrderIds | StateField::Customers
     | StateField::Vehicles | StateField::Employees | StateField::User;
-
-QIcon wrenchIcon(const QColor& colour)
-{
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(48, 48) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(2, 2);
-    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    // A handle up to a round head whose jaw opens to the top right.
-    p.drawLine(QPointF(4.5, 19.5), QPointF(12.5, 11.5));
-    p.drawArc(QRectF(11, 3, 10, 10), 75 * 16, 300 * 16);
-    p.drawPolyline(QPolygonF({QPointF(17.3, 3.2), QPointF(17, 7), QPointF(20.8, 6.7)}));
-    p.end();
-    return QIcon(pixmap);
-}
 
 QLabel* sectionCaption(const QString& text)
 {
@@ -127,7 +108,7 @@ QWidget* DashboardPage::buildTechnicianBlock()
 
     m_assignedEmpty = new EmptyState(QStringLiteral("No assigned work orders"),
                                      QStringLiteral("Work orders assigned to you will appear here."));
-    m_assignedEmpty->setIcon(wrenchIcon(Theme::textDim));
+    m_assignedEmpty->setIcon(lineIcon(QStringLiteral("wrench"), Theme::textDim, 48));
     layout->addWidget(m_assignedEmpty);
 
     m_assignedList = new DashboardOrderList(m_orders);

@@ -1,6 +1,7 @@
 #include "workorders/dashboardorderlist.h"
 
 #include "core/theme.h"
+#include "core/widgets/statusbadge.h"
 #include "workorders/dashboardordersmodel.h"
 #include "workorders/workorderlistdelegate.h"
 

@@ -227,19 +227,19 @@ void EditorCustomerPanel::refresh()
     m_newVehicle->setVisible(editable && bool(m_forms.newVehicle));
     m_newVehicle->setEnabled(customer.has_value());
 
-    m_phone->setText(customer ? text(customer->phone) : QString());
-    m_email->setText(customer ? text(customer->email) : QString());
-    m_vin->setText(vehicle && vehicle->vin ? *vehicle->vin : text(order.vin));
-    m_plate->setText(vehicle ? text(vehicle->plate) : QString());
+    m_phone->setValue(customer ? text(customer->phone) : QString());
+    m_email->setValue(customer ? text(customer->email) : QString());
+    m_vin->setValue(vehicle && vehicle->vin ? *vehicle->vin : text(order.vin));
+    m_plate->setValue(vehicle ? text(vehicle->plate) : QString());
 
     m_mileage->setVisible(editable);
     m_mileageText->setVisible(!editable);
     m_mileage->setValue(order.mileage);
     m_mileage->setPlaceholderText(vehicle && vehicle->mileage ? formatNumber(vehicle->mileage, 0)
                                                               : QStringLiteral("Miles"));
-    m_mileageText->setText(formatNumber(order.mileage ? order.mileage : (vehicle ? vehicle->mileage : std::nullopt), 0));
+    m_mileageText->setValue(formatNumber(order.mileage ? order.mileage : (vehicle ? vehicle->mileage : std::nullopt), 0));
 
     const QString address = customer ? text(customer->address) : QString();
-    m_address->setText(address);
+    m_address->setValue(address);
     m_addressRow->setVisible(!address.trimmed().isEmpty());
 }

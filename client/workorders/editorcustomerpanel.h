@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/inforow.h"
 #include "workorders/editorforms.h"
 
 #include <QWidget>
@@ -42,13 +43,13 @@ private:
     QComboBox* m_vehicle = nullptr;
     QPushButton* m_newCustomer = nullptr;
     QPushButton* m_newVehicle = nullptr;
-    QLabel* m_phone = nullptr;
-    QLabel* m_email = nullptr;
-    QLabel* m_vin = nullptr;
+    ValueLabel* m_phone = nullptr;
+    ValueLabel* m_email = nullptr;
+    ValueLabel* m_vin = nullptr;
     NumberInput* m_mileage = nullptr;
-    QLabel* m_mileageText = nullptr;
-    QLabel* m_plate = nullptr;
+    ValueLabel* m_mileageText = nullptr;
+    ValueLabel* m_plate = nullptr;
     QWidget* m_addressRow = nullptr;
-    QLabel* m_address = nullptr;
+    ValueLabel* m_address = nullptr;
     QVBoxLayout* m_recallSlot = nullptr;
 };

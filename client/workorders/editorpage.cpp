@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -81,8 +83,24 @@ EditorPage::EditorPage(EditorServices services, const Route& route, QWidget* par
     customerLayout->addStretch(1);
     copies->addWidget(customerCopy);
     layout->addWidget(copies, 1);
-    connect(m_tabs, &QTabBar::currentChanged, copies, &QStackedWidget::setCurrentIndex);
+    // Each copy is as tall as itself, not as the taller one, and opens at its top: the
+    // page's scroll position belongs to the copy it was scrolled on.
+    const auto showCopy = [this, copies](int index) {
+        for (int i = 0; i < copies->count(); ++i) {
+            const QSizePolicy::Policy policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            copies->widget(i)->setSizePolicy(policy, policy);
+        }
+        copies->setCurrentIndex(index);
+        for (QWidget* w = copies->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->verticalScrollBar()->setValue(0);
+                break;
+            }
+        }
+    };
+    connect(m_tabs, &QTabBar::currentChanged, this, showCopy);
     setBody(body);
+    showCopy(m_tabs->currentIndex());
 
     // Listened for on the whole window while this page shows; a hidden page never answers.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {

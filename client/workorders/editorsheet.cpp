@@ -185,11 +185,9 @@ QWidget* EditorSheet::formHeader()
     form->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("Repair Order"));
     title->setObjectName(QStringLiteral("formTitle"));
-    m_number = new QLabel;
+    m_number = new ValueLabel(QStringLiteral("RO #"));
     m_number->setObjectName(QStringLiteral("formNumber"));
-    m_number->setAccessibleName(QStringLiteral("RO #"));
-    m_date = new QLabel;
-    m_date->setAccessibleName(QStringLiteral("Date"));
+    m_date = new ValueLabel(QStringLiteral("Date"));
     auto* badge = new QLabel(QStringLiteral("SHOP COPY"));
     badge->setObjectName(QStringLiteral("copyBadge"));
     for (QLabel* label : {title, m_number, m_date, badge}) {

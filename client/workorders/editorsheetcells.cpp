@@ -41,9 +41,9 @@ QWidget* sheetCell(const QString& label, QWidget* field)
     return cell;
 }
 
-QLabel* sheetValue()
+ValueLabel* sheetValue()
 {
-    auto* value = new QLabel;
+    auto* value = new ValueLabel;
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setMinimumHeight(22);
     return value;

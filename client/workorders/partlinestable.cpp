@@ -1,5 +1,6 @@
 #include "workorders/partlinestable.h"
 
+#include "core/widgets/inforow.h"
 #include "core/widgets/numberinput.h"
 #include "records/format.h"
 #include "records/money.h"
@@ -165,10 +166,9 @@ QWidget* PartLinesTable::makeRow(int index, const PartLine& line)
     });
     layout->addWidget(unit);
 
-    auto* amount = new QLabel;
+    auto* amount = new ValueLabel(QStringLiteral("Amount") + place);
     amount->setFixedWidth(kMoneyWidth);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amount->setAccessibleName(QStringLiteral("Amount") + place);
     layout->addWidget(amount);
 
     QWidget* remove = nullptr;
@@ -197,7 +197,7 @@ void PartLinesTable::showValues(int index)
         description->setText(row.line.description);
     static_cast<NumberInput*>(row.cells[Quantity])->setValue(row.line.quantity);
     static_cast<NumberInput*>(row.cells[Unit])->setValue(row.line.unit_cost);
-    static_cast<QLabel*>(row.cells[Amount])->setText(formatMoney(lineTotal(row.line)));
+    static_cast<ValueLabel*>(row.cells[Amount])->setValue(formatMoney(lineTotal(row.line)));
 }
 
 void PartLinesTable::edit(const QString& key, const std::function<void(PartLine&)>& change)

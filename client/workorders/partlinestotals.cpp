@@ -1,5 +1,6 @@
 #include "workorders/partlinestotals.h"
 
+#include "core/widgets/inforow.h"
 #include "core/widgets/numberinput.h"
 #include "records/format.h"
 #include "records/money.h"
@@ -30,11 +31,13 @@ PartLinesTotals::PartLinesTotals(QWidget* parent)
         value->setObjectName(emphasised ? QStringLiteral("totalStrong") : QStringLiteral("totalValue"));
         grid->addWidget(label, row, 0, Qt::AlignRight);
         grid->addWidget(value, row, 1, Qt::AlignRight);
-        value->setAccessibleName(name);
+        // The caption labels the figure; a shown figure (ValueLabel) also reads out its amount.
         label->setBuddy(value);
+        if (value->accessibleName().isEmpty())
+            value->setAccessibleName(name);
     };
-    const auto money = [] {
-        auto* label = new QLabel;
+    const auto money = [](const QString& caption) {
+        auto* label = new ValueLabel(caption);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setMinimumWidth(kLaborWidth);
         return label;
@@ -47,13 +50,13 @@ PartLinesTotals::PartLinesTotals(QWidget* parent)
     m_laborRow = new QWidget;
     grid->addWidget(m_laborRow, 0, 0, 1, 2);
     addRow(0, QStringLiteral("Labor"), m_labor, false);
-    m_parts = money();
+    m_parts = money(QStringLiteral("Parts"));
     addRow(1, QStringLiteral("Parts"), m_parts, false);
-    m_total = money();
+    m_total = money(QStringLiteral("Total"));
     addRow(2, QStringLiteral("Total"), m_total, true);
-    m_paid = money();
+    m_paid = money(QStringLiteral("Paid"));
     addRow(3, QStringLiteral("Paid"), m_paid, false);
-    m_balance = money();
+    m_balance = money(QStringLiteral("Balance Due"));
     addRow(4, QStringLiteral("Balance Due"), m_balance, true);
 
     connect(m_labor, &NumberInput::valueChanged, this,
@@ -72,10 +75,10 @@ void PartLinesTotals::showTotals(const WorkOrder& order, double paid, bool edita
     m_labor->setToolTip(tip);
     const double parts = partsSubtotal(order);
     const double total = order.labor + parts;
-    m_parts->setText(formatMoney(parts));
-    m_total->setText(formatMoney(total));
-    m_paid->setText(formatMoney(paid));
-    m_balance->setText(formatMoney(balanceDue(order, paid)));
+    m_parts->setValue(formatMoney(parts));
+    m_total->setValue(formatMoney(total));
+    m_paid->setValue(formatMoney(paid));
+    m_balance->setValue(formatMoney(balanceDue(order, paid)));
 }
 
 QString PartLinesTotals::figure(const QString& row) const

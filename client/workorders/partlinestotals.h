@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class NumberInput;
-class QLabel;
+class ValueLabel;
 
 // The totals under the line table: Labor (typed), Parts, Total, Paid and Balance Due.
 class PartLinesTotals : public QWidget
@@ -28,8 +28,8 @@ signals:
 private:
     NumberInput* m_labor = nullptr;
     QWidget* m_laborRow = nullptr;
-    QLabel* m_parts = nullptr;
-    QLabel* m_total = nullptr;
-    QLabel* m_paid = nullptr;
-    QLabel* m_balance = nullptr;
+    ValueLabel* m_parts = nullptr;
+    ValueLabel* m_total = nullptr;
+    ValueLabel* m_paid = nullptr;
+    ValueLabel* m_balance = nullptr;
 };

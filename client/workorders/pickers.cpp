@@ -6,6 +6,7 @@
 #include "workorders/pickersdelegate.h"
 #include "workorders/pickersfilter.h"
 #include "workorders/pickersmodel.h"
+#include "workorders/pickersplacement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,16 +85,37 @@ void PickerPopover::setModel(PickerModel* model)
 
 void PickerPopover::popUp(QWidget* anchor)
 {
+    m_anchor = anchor;
     refill();
-    adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::max(room.left(), std::min(at.x(), room.right() - width())));
-    }
-    move(at);
+    place();
     show();
+    // The window's frame is known once it is shown.
+    place();
     m_search->setFocus(Qt::PopupFocusReason);
+}
+
+// Below the anchor where it fits, above where only that fits, otherwise with a shorter list
+// on the roomier side.
+void PickerPopover::place()
+{
+    adjustSize();
+    if (!m_anchor)
+        return;
+    const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    const QScreen* screen = m_anchor->screen();
+    if (!screen) {
+        move(anchor.bottomLeft() + QPoint(0, 1));
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    QRect spot = popupGeometry(anchor, frameSize(), available);
+    if (spot.height() < frameSize().height() && m_list->isVisibleTo(this)) {
+        const int shorter = m_list->minimumHeight() - (frameSize().height() - spot.height());
+        m_list->setFixedHeight(std::max(shorter, m_list->sizeHintForRow(0)));
+        adjustSize();
+        spot = popupGeometry(anchor, frameSize(), available);
+    }
+    move(spot.topLeft());
 }
 
 QString PickerPopover::message() const { return m_list->isHidden() ? m_message->text() : QString(); }
@@ -148,7 +170,7 @@ void PickerPopover::refill()
     m_list->setVisible(message.isEmpty());
     fitListHeight();
     if (isVisible())
-        adjustSize();
+        place();
 }
 
 // The list is as tall as its rows up to a cap, and scrolls beyond it. Only the rows that fit

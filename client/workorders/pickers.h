@@ -4,6 +4,7 @@
 #include "records/job.h"
 
 #include <QFrame>
+#include <QPointer>
 
 class InventoryPickerModel;
 class JobPickerModel;
@@ -13,7 +14,7 @@ class QListView;
 class SearchBox;
 class StateStore;
 
-// A pop-over anchored below a button: a search box that takes the focus, and a list of what
+// A pop-over anchored below a button (above it near the bottom of the screen): a search box that takes the focus, and a list of what
 // matches. Up and Down in the search box move through the entries; Enter picks the current
 // entry, or the only result when there is no current one; a click picks too. Picking or
 // closing clears the search.
@@ -21,7 +22,7 @@ class PickerPopover : public QFrame
 {
     Q_OBJECT
 public:
-    // Shows the pop-over below the anchor, built from the current state.
+    // Shows the pop-over at the anchor, built from the current state; see popupGeometry().
     void popUp(QWidget* anchor);
 
     SearchBox* searchBox() const { return m_search; }
@@ -50,11 +51,13 @@ private:
     void refill();
     void moveCurrent(int step);
     void fitListHeight();
+    void place();
 
     SearchBox* m_search = nullptr;
     QListView* m_list = nullptr;
     QLabel* m_message = nullptr;
     PickerModel* m_model = nullptr;
+    QPointer<QWidget> m_anchor;
 };
 
 // The shop's canned jobs, grouped by category, each priced at the current labor rate.

@@ -9,9 +9,10 @@ Qt::ItemFlags PickerModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // Captions stay out of reach: the views skip them when moving and never select them.
+    // Captions are never selected or picked, but stay enabled so a screen reader reads them
+    // as headings rather than as dimmed entries.
     if (!index.data(ResultRole).isValid())
-        return Qt::ItemNeverHasChildren;
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
@@ -46,6 +47,8 @@ QVariant JobPickerModel::data(const QModelIndex& index, int role) const
             return row.caption.toUpper();
         case Qt::AccessibleTextRole:
             return row.caption;
+        case Qt::AccessibleDescriptionRole:
+            return QStringLiteral("group");
         case CaptionRole:
             return true;
         default:

@@ -11,30 +11,9 @@
 #include "workorders/workorderlistdelegate.h"
 #include "workorders/workorderlistmodel.h"
 
-#include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
-
-namespace {
-
-QIcon plusIcon()
-{
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(16, 16) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(8, 3), QPointF(8, 13));
-    p.drawLine(QPointF(3, 8), QPointF(13, 8));
-    p.end();
-    return QIcon(pixmap);
-}
-
-} // namespace
 
 WorkOrderListPage::WorkOrderListPage(StateStore& store, Navigation& navigation, QWidget* parent)
     : PageFrame(QStringLiteral("Work Orders"), parent)
@@ -56,7 +35,7 @@ WorkOrderListPage::WorkOrderListPage(StateStore& store, Navigation& navigation, 
     m_search->setPlaceholder(QStringLiteral("RO #, vehicle, customer, VIN…"));
     addHeaderAction(m_search);
 
-    m_new = new QPushButton(plusIcon(), QStringLiteral("New Work Order"));
+    m_new = new QPushButton(lineIcon(QStringLiteral("add"), Qt::white), QStringLiteral("New Work Order"));
     m_new->setProperty("variant", QStringLiteral("primary"));
     m_new->setAccessibleName(QStringLiteral("New Work Order"));
     addHeaderAction(m_new);
@@ -69,11 +48,17 @@ WorkOrderListPage::WorkOrderListPage(StateStore& store, Navigation& navigation, 
     auto* delegate = new WorkOrderListDelegate(m_table);
     for (int column : {WorkOrderListModel::Number, WorkOrderListModel::Concern, WorkOrderListModel::Status})
         m_table->setItemDelegateForColumn(column, delegate);
-    // The three free columns share what the fixed ones leave; the delegate still cuts the
-    // concern at 320 pixels, so a wide window gives the room to vehicle and customer names.
-    for (int column : {WorkOrderListModel::Vehicle, WorkOrderListModel::Customer, WorkOrderListModel::Concern})
-        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setStretchLastSection(false);
+    // Names and the concern share what the fixed columns leave; the delegate cuts the concern
+    // at its own limit, so a wide window gives most of the room to vehicle and customer names.
+    // Below the minimums the table scrolls sideways rather than squeezing the names.
+    m_table->setColumnSizing(WorkOrderListModel::Number, 100, 0);
+    m_table->setColumnSizing(WorkOrderListModel::Date, 110, 0);
+    m_table->setColumnSizing(WorkOrderListModel::Vehicle, 150, 3);
+    m_table->setColumnSizing(WorkOrderListModel::Customer, 140, 3);
+    m_table->setColumnSizing(WorkOrderListModel::Concern, 160, 2);
+    m_table->setColumnSizing(WorkOrderListModel::Technician, 130, 0);
+    m_table->setColumnSizing(WorkOrderListModel::Total, 100, 0);
+    m_table->setColumnSizing(WorkOrderListModel::Status, 120, 0);
     m_table->setSort(WorkOrderListModel::Date, Qt::DescendingOrder);
 
     m_empty = new EmptyState;

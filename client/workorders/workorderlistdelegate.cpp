@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/widgets/icons.h"
+#include "core/widgets/statusbadge.h"
 #include "records/labels.h"
 #include "workorders/workorderlistmodel.h"
 
@@ -15,29 +16,6 @@ constexpr int kMarkGap = 6;
 constexpr int kMarkSize = 14;
 
 } // namespace
-
-void paintStatusPill(QPainter* painter, const QRect& cell, const QString& status, const QFont& font)
-{
-    QFont pillFont = font;
-    pillFont.setPixelSize(11);
-    pillFont.setWeight(QFont::DemiBold);
-    const QString label = statusLabel(status);
-    const QFontMetrics metrics(pillFont);
-    const int height = metrics.height() + 4;
-    const QRectF pill(cell.left(), cell.center().y() - height / 2.0,
-                      metrics.horizontalAdvance(label) + 18, height);
-    const QColor colour = Theme::statusColour(status);
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(Theme::withAlpha(colour, 0.33), 1));
-    painter->setBrush(Theme::withAlpha(colour, 0.13));
-    painter->drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), height / 2.0, height / 2.0);
-    painter->setFont(pillFont);
-    painter->setPen(colour);
-    painter->drawText(pill, Qt::AlignCenter, label);
-    painter->restore();
-}
 
 WorkOrderListDelegate::WorkOrderListDelegate(QObject* parent)
     : QStyledItemDelegate(parent)

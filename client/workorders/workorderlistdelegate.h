@@ -19,5 +19,3 @@ private:
     void paintBackground(QPainter* painter, QStyleOptionViewItem& option, const QModelIndex& index) const;
 };
 
-// Paints a work-order status as the same pill as StatusBadge; used by every list of orders.
-void paintStatusPill(QPainter* painter, const QRect& cell, const QString& status, const QFont& font);

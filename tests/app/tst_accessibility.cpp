@@ -1,7 +1,9 @@
 // Every control the user can reach has an accessible name, so screen readers and UI
 // automation can find it: the sign-in screen, every screen of the sidebar, the detail pages
 // and the dialogs one click away, for an administrator and for a technician.
+#include "testmain.h"
 #include "fakecredentialstore.h"
+#include "shopfixture.h"
 #include "httpstub.h"
 
 #include "app/app.h"
@@ -13,6 +15,8 @@
 #include "core/signin/signinform.h"
 #include "core/statestore.h"
 #include "core/widgets/confirmdialog.h"
+#include "core/widgets/emptystate.h"
+#include "core/widgets/searchbox.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -33,117 +37,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <memory>
 
 namespace {
-
-Customer customer(qint64 id, const QString& first, const QString& last)
-{
-    Customer c;
-    c.id = id;
-    c.first_name = first;
-    c.last_name = last;
-    c.phone = QStringLiteral("555-01%1").arg(id);
-    c.email = QStringLiteral("%1@mail.test").arg(first.toLower());
-    c.address = QStringLiteral("%1 Elm Street").arg(id);
-    return c;
-}
-
-Vehicle vehicle(qint64 id, qint64 owner, const QString& make, const QString& model)
-{
-    Vehicle v;
-    v.id = id;
-    v.customer_id = owner;
-    v.year = 2019;
-    v.make = make;
-    v.model = model;
-    v.vin = QStringLiteral("1FTFW1ET5DFC1%1").arg(id, 4, 10, QLatin1Char('0'));
-    v.plate = QStringLiteral("ABC-%1").arg(id);
-    v.mileage = 84210;
-    return v;
-}
-
-WorkOrder workOrder(qint64 id, qint64 vehicleId, qint64 customerId, std::optional<qint64> technician,
-                    const QString& status)
-{
-    WorkOrder w = emptyWorkOrder();
-    w.id = id;
-    w.order_number = QString::number(id + 900);
-    w.vehicle_id = vehicleId;
-    w.customer_id = customerId;
-    w.employee_id = technician;
-    w.status = status;
-    w.complaint = QStringLiteral("Slips in third gear");
-    w.created_at = QStringLiteral("2025-03-05T15:07:00Z");
-    w.parts_lines = {makePartLine(QStringLiteral("Clutch pack"), 1, 180),
-                     makePartLine(QStringLiteral("Rebuild"), 3.5, 120, QStringLiteral("labor"))};
-    w.parts = 180;
-    w.labor = 420;
-    w.total = 600;
-    return w;
-}
-
-Employee employee(qint64 id, const QString& name, const QString& role)
-{
-    Employee e;
-    e.id = id;
-    e.name = name;
-    e.email = QStringLiteral("%1@shop.test").arg(id);
-    e.role = role;
-    return e;
-}
-
-Job job(qint64 id, const QString& name, const QString& category)
-{
-    Job j;
-    j.id = id;
-    j.name = name;
-    j.category = category;
-    j.labor_hours = 2;
-    j.parts = {JobPart{.description = QStringLiteral("Filter"), .quantity = 1, .unit_cost = 25}};
-    return j;
-}
-
-InventoryPart part(qint64 id, const QString& description, double onHand)
-{
-    InventoryPart p;
-    p.id = id;
-    p.part_number = QStringLiteral("P-%1").arg(id);
-    p.description = description;
-    p.quantity_on_hand = onHand;
-    p.reorder_threshold = 2;
-    p.unit_cost = 40;
-    return p;
-}
-
-// A small shop: two customers (one still waiting to sync), three vehicles, two work orders
-// with lines (100 assigned to the technician, employee 5), employees, jobs and inventory.
-StatePatch shopRecords()
-{
-    StatePatch p;
-    p.customers = QList<Customer>{customer(1, "Ann", "Baker"), customer(2, "Carl", "Diaz"),
-                                  customer(-1, "Nia", "Local")};
-    p.vehicles = QList<Vehicle>{vehicle(10, 1, "Ford", "F-150"), vehicle(11, 1, "Honda", "Civic"),
-                                vehicle(12, 2, "Toyota", "Camry")};
-    p.workOrders = QList<WorkOrder>{workOrder(100, 10, 1, 5, QStringLiteral("in_progress")),
-                                    workOrder(101, 12, 2, std::nullopt, QStringLiteral("open"))};
-    p.employees = QList<Employee>{employee(1, "Ada Admin", "admin"), employee(5, "Tom Tech", "technician"),
-                                  employee(6, "Sam Writer", "service_writer")};
-    p.jobs = QList<Job>{job(1, "Transmission service", "Maintenance"), job(2, "Clutch replacement", "Repair")};
-    p.inventory = QList<InventoryPart>{part(1, "ATF fluid, 1 qt", 12), part(2, "Clutch pack", 1)};
-    p.shopSettings = ShopSettings{.labor_rate = 120};
-    OutboxEntry waiting;
-    waiting.kind = QStringLiteral("customer");
-    waiting.action = QStringLiteral("create");
-    waiting.entityId = -1;
-    waiting.record = customer(-1, "Nia", "Local").toJson();
-    waiting.summary = QStringLiteral("New customer Nia Local");
-    waiting.id = newEntryId();
-    waiting.createdAt = QStringLiteral("2025-03-05T15:10:00Z");
-    p.pending = QList<OutboxEntry>{waiting};
-    return p;
-}
 
 // Controls the user can reach; their inner parts (a spin box's editor, a table's headers)
 // belong to the control that is checked itself.
@@ -303,17 +201,10 @@ private slots:
         // Nothing is ever deleted or discarded here; any question is declined.
         ConfirmDialog::setAskerForTests([](const ConfirmDialog::Options&) { return false; });
 
-        // The server accepts every call and never answers: the first sync pass waits for it
-        // and leaves the records below as they are.
-        HttpStub stub;
-        stub.setReply({.silent = true});
-        QTemporaryDir dir;
-        App app({.dataFolder = dir.path(),
-                 .credentials = std::make_unique<FakeCredentialStore>(std::make_shared<FakeCredentials>())});
-        QCoro::waitFor(app.start());
+        shopfixture::AppOnStub fixture;
+        App& app = fixture.app;
         RootView* window = app.window();
         StateStore& state = *app.state();
-        state.update({.server = stub.address()});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -324,27 +215,14 @@ private slots:
         form->serverLink()->click();
         audit.check(window, QStringLiteral("the sign-in screen with the server field"));
 
-        Shop shop;
-        shop.id = 1;
-        shop.name = QStringLiteral("Main Street Transmission");
-        state.update({.shop = shop,
-                      .token = QStringLiteral("tok"),
-                      .user = SessionUser{userId, QStringLiteral("Pat Doe"), role}});
-        StatePatch records = shopRecords();
-        records.myOrderIds = role == QStringLiteral("technician") ? QList<qint64>{100} : QList<qint64>{};
-        state.update(records);
+        fixture.signIn(userId, role);
         QVERIFY(window->mainWindow());
         QCOMPARE(state.state().workOrders.size(), 2);
         Sidebar* sidebar = window->mainWindow()->sidebar();
         ContentArea* content = window->mainWindow()->content();
         Navigation& navigation = app.navigation();
 
-        const QStringList screens{Screens::dashboard,   Screens::workOrders, Screens::customers,
-                                  Screens::vehicles,    Screens::declined,   Screens::inventory,
-                                  Screens::employees,   Screens::timeClock,  Screens::transLibrary,
-                                  Screens::libraries,   Screens::jobList,    Screens::checklist,
-                                  Screens::reports,     Screens::serverStorage, Screens::auditLog,
-                                  Screens::shopInfo,    Screens::syncQueue,  Screens::settings};
+        const QStringList screens = shopfixture::allScreens();
         int visited = 0;
         for (const QString& screen : screens) {
             QPushButton* entry = sidebar->entry(screen);
@@ -376,7 +254,39 @@ private slots:
         if (!audit.clean())
             QFAIL(qPrintable(QStringLiteral("Controls without an accessible name:\n") + audit.report()));
     }
+
+    // The search box's icon buttons are named after what they do.
+    void searchBoxButtonsHaveNames()
+    {
+        SearchBox box;
+        box.setText(QStringLiteral("brake")); // the clear button shows with text only
+        box.show();
+        QStringList names;
+        for (QToolButton* button : box.findChildren<QToolButton*>()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(face);
+            names << face->text(QAccessible::Name);
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Clear search"), QStringLiteral("Search")}));
+    }
+
+    // An empty state's title and message are read out.
+    void emptyStateIsHeard()
+    {
+        EmptyState state(QStringLiteral("No customers yet"), QStringLiteral("Add the first one."));
+        state.show();
+        QStringList names;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&state);
+        QVERIFY(face);
+        for (int i = 0; i < face->childCount(); ++i) {
+            if (!face->child(i)->state().invisible)
+                names << face->child(i)->text(QAccessible::Name);
+        }
+        QVERIFY2(names.contains(QStringLiteral("No customers yet")), qPrintable(names.join(u'|')));
+        QVERIFY(names.contains(QStringLiteral("Add the first one.")));
+    }
 };
 
-QTEST_MAIN(TestAccessibility)
+TAVREL_WIDGET_TEST_MAIN(TestAccessibility)
 #include "tst_accessibility.moc"

@@ -1,4 +1,5 @@
 // The window: sign-in screen and overlay, sidebar, content area, back inputs, sign-out.
+#include "testmain.h"
 #include "fakecredentialstore.h"
 #include "httpstub.h"
 
@@ -16,8 +17,14 @@
 #include "core/signin/signinoverlay.h"
 #include "core/statestore.h"
 #include "core/tokenvault.h"
+#include "core/theme.h"
 #include "core/widgets/confirmdialog.h"
+#include "sync/cachewriter.h"
+#include "sync/dataloader.h"
+#include "sync/outbox.h"
+#include "sync/syncstatuspanel.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +32,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +96,35 @@ struct Shell {
 
     Sidebar* sidebar() const { return view->mainWindow()->sidebar(); }
     QWidget* page() const { return view->mainWindow()->content()->currentPage(); }
+};
+
+// The application's own look for one test: sizes depend on the style sheet's paddings.
+struct ThemeApplied {
+    QFont font = QApplication::font();
+    QPalette palette = QApplication::palette();
+    ThemeApplied() { Theme::applyTheme(*qApp); }
+    ~ThemeApplied()
+    {
+        qApp->setStyleSheet({});
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+    }
+};
+
+// The real sync status area, fed by an outbox that never syncs.
+struct StatusArea {
+    explicit StatusArea(Shell& shell)
+        : keyValues(shell.dir.path())
+        , cache(shell.state, keyValues)
+        , loader(shell.state, shell.api, cache)
+        , outbox(shell.state, shell.api, keyValues, cache, loader)
+    {
+    }
+    ~StatusArea() { cache.flush(); }
+    KeyValueStore keyValues;
+    CacheWriter cache;
+    DataLoader loader;
+    Outbox outbox;
 };
 
 // A registered screen with a field, to see that typed input survives.
@@ -223,6 +261,64 @@ private slots:
         shell.state.update({.pending = waiting(0)});
         QVERIFY(!shell.sidebar()->entry(Screens::syncQueue));
         QCOMPARE(shell.navigation.screen(), Screens::syncQueue);
+    }
+
+    // The whole administrator's sidebar, with changes waiting, fits a 900-pixel window; on
+    // the smallest window the list scrolls to the current entry and no scroll bar covers it.
+    void sidebarFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("allShown");
+        QTest::newRow("1400x900") << QSize(1400, 900) << true;
+        QTest::newRow("smallest window") << QSize(1100, 700) << false;
+    }
+    void sidebarFitsTheWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, allShown);
+        ThemeApplied theme;
+        Shell shell;
+        StatusArea status(shell);
+        shell.signIn(QStringLiteral("admin"), 1, 3);
+        shell.view = std::make_unique<RootView>(shell.state, shell.navigation, shell.session, shell.registry);
+        shell.view->setStatusAreaFactory([&] { return new SyncStatusPanel(shell.state, status.outbox); });
+        shell.view->resize(size);
+        shell.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.view.get()));
+        shell.navigation.go(Screens::settings);
+        QApplication::processEvents();
+
+        Sidebar* sidebar = shell.sidebar();
+        QCOMPARE(sidebar->entryLabels().size(), 18);
+        auto* scroll = sidebar->findChild<QScrollArea*>();
+        QWidget* viewport = scroll->viewport();
+        const QRect visible = viewport->rect();
+        const auto shown = [&](QWidget* w) {
+            return visible.contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+        };
+        if (allShown) {
+            const auto titles = scroll->widget()->findChildren<QLabel*>();
+            for (QLabel* title : titles)
+                QVERIFY2(shown(title), qPrintable(title->text()));
+            for (const QString& label : sidebar->entryLabels()) {
+                const auto buttons = scroll->widget()->findChildren<QPushButton*>();
+                auto* button = *std::find_if(buttons.begin(), buttons.end(),
+                                             [&](QPushButton* b) { return b->text() == label; });
+                QVERIFY2(shown(button), qPrintable(label));
+            }
+            QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        }
+        // The current entry is in view, its whole width beside the scroll bar, not under it.
+        QPushButton* current = sidebar->entry(Screens::settings);
+        QVERIFY(shown(current));
+        QVERIFY(sidebar->signOutButton()->isVisible());
+        QVERIFY(sidebar->rect().contains(
+            QRect(sidebar->signOutButton()->mapTo(sidebar, QPoint(0, 0)), sidebar->signOutButton()->size())));
+        if (QScrollBar* bar = scroll->verticalScrollBar(); bar->isVisible()) {
+            const QRect barRect(bar->mapTo(sidebar, QPoint(0, 0)), bar->size());
+            const QRect entryRect(current->mapTo(sidebar, QPoint(0, 0)), current->size());
+            QVERIFY(!barRect.intersects(entryRect));
+        }
     }
 
     void choosingAnEntryClosesDetailPages()
@@ -468,5 +564,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShell)
+TAVREL_WIDGET_TEST_MAIN(TestShell)
 #include "tst_shell.moc"

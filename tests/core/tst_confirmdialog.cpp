@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "core/theme.h"
 #include "core/widgets/confirmdialog.h"
 
@@ -260,5 +261,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConfirmDialog)
+TAVREL_WIDGET_TEST_MAIN(TestConfirmDialog)
 #include "tst_confirmdialog.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include <QtTest>
 
 #include <QCheckBox>
@@ -218,5 +219,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettings)
+TAVREL_WIDGET_TEST_MAIN(TestSettings)
 #include "tst_settings.moc"

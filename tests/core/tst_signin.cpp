@@ -1,4 +1,5 @@
 // The sign-in form and the sign-in and sign-out operations, against a stub server.
+#include "testmain.h"
 #include "fakecredentialstore.h"
 #include "httpstub.h"
 
@@ -445,5 +446,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSignIn)
+TAVREL_WIDGET_TEST_MAIN(TestSignIn)
 #include "tst_signin.moc"

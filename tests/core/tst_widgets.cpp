@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "core/theme.h"
 #include "core/widgets/errorbar.h"
 #include "core/widgets/numberinput.h"
@@ -244,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWidgets)
+TAVREL_WIDGET_TEST_MAIN(TestWidgets)
 #include "tst_widgets.moc"

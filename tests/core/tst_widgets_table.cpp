@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "core/widgets/rowtablemodel.h"
 #include "core/widgets/sortabletable.h"
 #include "core/widgets/tablesortproxy.h"
@@ -7,6 +8,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -90,6 +94,21 @@ QList<Order> ordersNamed(const QStringList& names)
         orders.append({QStringLiteral("RO %1").arg(i + 1), names[i], double(i), {}});
     return orders;
 }
+
+// Notes which cells were painted as hovered.
+class HoverRecorder : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (option.state & QStyle::State_MouseOver)
+            hovered.insert({index.row(), index.column()});
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    mutable QSet<std::pair<int, int>> hovered;
+};
 
 } // namespace
 
@@ -278,6 +297,101 @@ private slots:
         QCOMPARE(f.table.selectedSourceRow(), 2);
     }
 
+    void columnsShareByWeightAboveTheirMinimums_data()
+    {
+        QTest::addColumn<int>("viewportWidth");
+        QTest::addColumn<QList<int>>("weights");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<bool>("scrolls");
+
+        const QList<int> weighted{0, 2, 0, 1};
+        QTest::newRow("narrow: minimums, scrolling") << 300 << weighted << QList<int>{80, 120, 100, 100} << true;
+        QTest::newRow("just the minimums") << 400 << weighted << QList<int>{80, 120, 100, 100} << false;
+        QTest::newRow("wide: shared 2 to 1") << 700 << weighted << QList<int>{80, 320, 100, 200} << false;
+        QTest::newRow("a pixel over: no width lost") << 401 << weighted << QList<int>{80, 120, 100, 101} << false;
+        QTest::newRow("all fixed: the last one fills")
+            << 500 << QList<int>{0, 0, 0, 0} << QList<int>{80, 120, 100, 200} << false;
+    }
+
+    void columnsShareByWeightAboveTheirMinimums()
+    {
+        QFETCH(int, viewportWidth);
+        QFETCH(QList<int>, weights);
+        QFETCH(QList<int>, widths);
+        QFETCH(bool, scrolls);
+        TableFixture f(ordersNamed({"a", "b", "c"}));
+        const QList<int> minimums{80, 120, 100, 100};
+        for (int column = 0; column < minimums.size(); ++column)
+            f.table.setColumnSizing(column, minimums[column], weights[column]);
+
+        // Sized at another width first: the widths must follow the resize.
+        const int frame = f.table.width() - f.table.viewport()->width();
+        f.table.resize(1200, 400);
+        f.table.resize(viewportWidth + frame, 400);
+        QCOMPARE(f.table.viewport()->width(), viewportWidth);
+        QCoreApplication::processEvents();
+
+        auto shownWidths = [&f] {
+            QList<int> shown;
+            for (int column = 0; column < f.table.proxy()->columnCount(); ++column)
+                shown << f.table.columnWidth(column);
+            return shown;
+        };
+        QCOMPARE(shownWidths(), widths);
+        QCOMPARE(f.table.horizontalScrollBar()->maximum() > 0, scrolls);
+
+        // The sort mark was allowed for: sorting moves no column.
+        f.table.setSort(Name);
+        f.table.setSort(Number, Qt::DescendingOrder);
+        QCOMPARE(shownWidths(), widths);
+    }
+
+    void columnsNeverCutTheirLabels()
+    {
+        TableFixture f(ordersNamed({"a"}));
+        f.table.setColumnSizing(Name, 10, 0);
+        f.table.resize(200, 300);
+        f.table.setSort(Name);
+        QVERIFY2(f.table.columnWidth(Name) >= f.table.horizontalHeader()->sectionSizeHint(Name),
+                 qPrintable(QStringLiteral("%1 < %2").arg(f.table.columnWidth(Name))
+                                .arg(f.table.horizontalHeader()->sectionSizeHint(Name))));
+    }
+
+    void hoverLightsTheWholeRow()
+    {
+        TableFixture f(ordersNamed({"b", "c", "a"}));
+        f.table.setSort(Name);   // shown: a (2), b (0), c (1)
+        auto* recorder = new HoverRecorder(&f.table);
+        f.table.setItemDelegate(recorder);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.table));
+        const int columns = f.table.proxy()->columnCount();
+        auto hoveredCells = [&f, recorder] {
+            recorder->hovered.clear();
+            f.table.viewport()->repaint();
+            return recorder->hovered;
+        };
+
+        // Sent straight to the viewport: the test pointer may carry state from other tests.
+        const QList<std::pair<int, int>> steps = {{1, 0}, {1, columns - 1}, {2, 1}, {0, 2}};
+        for (const auto& [row, column] : steps) {
+            const QPoint at = f.table.visualRect(f.table.proxy()->index(row, column)).center();
+            QMouseEvent move(QEvent::MouseMove, at, f.table.viewport()->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(f.table.viewport(), &move);
+            QCOMPARE(f.table.hoveredSourceRow(), f.table.sourceRowAt(at));
+
+            QSet<std::pair<int, int>> expected;
+            for (int c = 0; c < columns; ++c)
+                expected.insert({row, c});
+            QCOMPARE(hoveredCells(), expected);
+        }
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(f.table.viewport(), &leave);
+        QCOMPARE(f.table.hoveredSourceRow(), -1);
+        QVERIFY(hoveredCells().isEmpty());
+    }
+
     void emptyContentReplacesTheTable()
     {
         TableFixture f({});
@@ -363,5 +477,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWidgetsTable)
+TAVREL_WIDGET_TEST_MAIN(TestWidgetsTable)
 #include "tst_widgets_table.moc"

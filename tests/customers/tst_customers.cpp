@@ -1,5 +1,7 @@
+#include "testmain.h"
 #include "customersrig.h"
 
+#include "core/theme.h"
 #include "core/widgets/confirmdialog.h"
 #include "core/widgets/emptystate.h"
 #include "core/widgets/inforow.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 class TestCustomers : public QObject {
     Q_OBJECT
@@ -39,6 +42,7 @@ private slots:
     void saveEnabling();
     void namesAreSentAsTypedAndBlanksAsNull();
     void malformedEmailKeepsTheFormOpen();
+    void addressIsTwoLinesHigh();
     void newCustomerFromTheListOpensItsPage();
 };
 
@@ -317,6 +321,27 @@ void TestCustomers::malformedEmailKeepsTheFormOpen()
     QCOMPARE(rig.state().pending.first().body.value("email").toString(), QStringLiteral("lee@example.com"));
 }
 
+// Two address lines show without scrolling, a third scrolls: the field is two lines high
+// with the application's own paddings, not a tall box.
+void TestCustomers::addressIsTwoLinesHigh()
+{
+    qApp->setStyleSheet(Theme::applicationStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet({}); });
+    CustomersRig rig;
+    CustomerFormDialog dialog(rig.services());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QPlainTextEdit* address = dialog.addressField();
+    QVERIFY(address->height() < 4 * address->fontMetrics().lineSpacing());
+
+    address->setPlainText(QStringLiteral("12 Elm Street\nSpringfield"));
+    QApplication::processEvents();
+    QCOMPARE(address->verticalScrollBar()->maximum(), 0);
+    address->appendPlainText(QStringLiteral("IL 62701"));
+    QApplication::processEvents();
+    QVERIFY(address->verticalScrollBar()->maximum() > 0);
+}
+
 void TestCustomers::newCustomerFromTheListOpensItsPage()
 {
     CustomersRig rig;
@@ -340,5 +365,5 @@ void TestCustomers::newCustomerFromTheListOpensItsPage()
     QCOMPARE(detail.title(), QStringLiteral("Ann"));
 }
 
-QTEST_MAIN(TestCustomers)
+TAVREL_WIDGET_TEST_MAIN(TestCustomers)
 #include "tst_customers.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "customersrig.h"
 
 #include "core/files.h"
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 
 class TestVehicles : public QObject {
     Q_OBJECT
@@ -31,6 +34,9 @@ private slots:
     void listSorts();
 
     void ownerChoicesReadLastNameFirst();
+    void ownerBoxShowsTheChoice_data();
+    void ownerBoxShowsTheChoice();
+    void formFitsTheWindowWithAllSpecs();
     void saveEnabling_data();
     void saveEnabling();
     void yearAndMileageKeepDigitsOnly_data();
@@ -143,6 +149,72 @@ void TestVehicles::ownerChoicesReadLastNameFirst()
     VehicleFormDialog dialog(rig.services(), std::nullopt, 1);
     QCOMPARE(dialog.ownerField()->ownerId(), std::optional<qint64>(1));
     QCOMPARE(dialog.ownerField()->itemText(0), QStringLiteral("Young, Zed"));
+}
+
+// The closed box draws what a plain combo box would for the same text: the placeholder
+// while no owner is chosen, the usual name once one is.
+void TestVehicles::ownerBoxShowsTheChoice_data()
+{
+    QTest::addColumn<std::optional<qint64>>("owner");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("placeholder");
+    QTest::newRow("new vehicle") << std::optional<qint64>() << QStringLiteral("Choose customer…") << true;
+    QTest::newRow("owner chosen") << std::optional<qint64>(1) << QStringLiteral("Zed Young") << false;
+}
+
+void TestVehicles::ownerBoxShowsTheChoice()
+{
+    QFETCH(std::optional<qint64>, owner);
+    QFETCH(QString, shown);
+    QFETCH(bool, placeholder);
+    CustomersRig rig;
+    rig.setRecords({customer(1, QStringLiteral("Zed"), QStringLiteral("Young"))}, {});
+    VehicleFormDialog dialog(rig.services(), std::nullopt, owner);
+    OwnerComboBox* box = dialog.ownerField();
+    QCOMPARE(box->ownerId(), owner);
+
+    // A sibling, so that both draw over the same background.
+    QComboBox expected(&dialog);
+    if (placeholder) {
+        expected.setPlaceholderText(shown);
+        expected.addItem(QStringLiteral("Young, Zed"));
+        expected.setCurrentIndex(-1);
+    } else {
+        expected.addItem(shown);
+    }
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    expected.resize(box->size());
+    QCOMPARE(box->grab().toImage(), expected.grab().toImage());
+}
+
+// With every spec shown the form is taller than a small window: the dialog stays inside
+// its window and the fields scroll under buttons that stay in view.
+void TestVehicles::formFitsTheWindowWithAllSpecs()
+{
+    CustomersRig rig;
+    QWidget window;
+    window.resize(1100, 700);
+    window.show();
+    VehicleFormDialog dialog(rig.services(), std::nullopt, std::nullopt, &window);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.moreSpecsButton()->click();
+    QApplication::processEvents();
+
+    QVERIFY(dialog.specFields().first()->isVisible());
+    QVERIFY2(dialog.height() <= 700, qPrintable(QString::number(dialog.height())));
+    QVERIFY(dialog.maximumHeight() <= 700);
+    const QRect save(dialog.saveButton()->mapTo(&dialog, QPoint(0, 0)), dialog.saveButton()->size());
+    QVERIFY(dialog.rect().contains(save));
+    auto* scroll = dialog.findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QVERIFY(scroll->isAncestorOf(dialog.specFields().last()));
+    QVERIFY(!scroll->isAncestorOf(dialog.saveButton()));
+    // The last field can be brought into view.
+    scroll->ensureWidgetVisible(dialog.specFields().last());
+    const QWidget* last = dialog.specFields().last();
+    QVERIFY(scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
 }
 
 void TestVehicles::saveEnabling_data()
@@ -438,5 +510,5 @@ void TestVehicles::declinedWork()
     QVERIFY(rig.state().online); // a direct request leaves the connection flag alone
 }
 
-QTEST_MAIN(TestVehicles)
+TAVREL_WIDGET_TEST_MAIN(TestVehicles)
 #include "tst_vehicles.moc"

@@ -1,5 +1,6 @@
 // The sync engine against a real tavrel-server on a free loopback port with temporary data.
 
+#include "testmain.h"
 #include "realserver.h"
 #include "syncrig.h"
 
@@ -146,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEndToEnd)
+TAVREL_WIDGET_TEST_MAIN(TestEndToEnd)
 #include "tst_endtoend.moc"

@@ -1,5 +1,6 @@
 // The refresh and the cache writer: what a refresh keeps, what it drops, and what reaches disk.
 
+#include "testmain.h"
 #include "stubserver.h"
 #include "syncrig.h"
 
@@ -213,5 +214,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoading)
+TAVREL_WIDGET_TEST_MAIN(TestLoading)
 #include "tst_loading.moc"

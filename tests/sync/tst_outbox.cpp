@@ -1,5 +1,6 @@
 // The outbox against an in-process HTTP stub that forces the faults a real server rarely shows.
 
+#include "testmain.h"
 #include "stubserver.h"
 #include "syncrig.h"
 
@@ -556,5 +557,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOutbox)
+TAVREL_WIDGET_TEST_MAIN(TestOutbox)
 #include "tst_outbox.moc"

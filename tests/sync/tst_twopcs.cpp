@@ -1,6 +1,7 @@
 // Two PCs of one shop against one real tavrel-server: both work offline at once, then sync.
 // Every scenario ends with both PCs' records equal to the server's.
 
+#include "testmain.h"
 #include "realserver.h"
 #include "syncrig.h"
 
@@ -385,5 +386,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTwoPcs)
+TAVREL_WIDGET_TEST_MAIN(TestTwoPcs)
 #include "tst_twopcs.moc"

@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "core/navigation.h"
 #include "core/statestore.h"
 #include "core/widgets/emptystate.h"
@@ -240,5 +241,5 @@ void TestDashboard::rowsAndShortcutsNavigate()
     QCOMPARE(f.navigation.stack(), QList<Route>{Route::newWorkOrder()});
 }
 
-QTEST_MAIN(TestDashboard)
+TAVREL_WIDGET_TEST_MAIN(TestDashboard)
 #include "tst_dashboard.moc"

@@ -1,20 +1,29 @@
+#include "testmain.h"
 #include "../sync/stubserver.h"
 #include "../sync/syncrig.h"
 
 #include "core/widgets/confirmdialog.h"
 #include "core/widgets/errorbar.h"
+#include "core/widgets/inforow.h"
 #include "core/widgets/numberinput.h"
 #include "records/display.h"
+#include "records/format.h"
 #include "workorders/editorcustomerpanel.h"
 #include "workorders/editordraft.h"
 #include "workorders/editorpage.h"
 #include "workorders/editorsheet.h"
 #include "workorders/partlinessection.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -202,6 +211,67 @@ private slots:
         choose(panel->vehicleBox(), 12); // Diaz's vehicle switches the customer
         QCOMPARE(draft.order().customer_id, std::optional<qint64>(2));
         QCOMPARE(panel->customerBox()->currentData().toLongLong(), 2);
+    }
+
+    // Each read-only cell of the sheet is heard as its caption with the value shown in it.
+    void valueCellsAreHeard_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("value"); // empty: whatever the cell shows, as long as it shows something
+        QTest::newRow("phone") << "Phone" << "555-011";
+        QTest::newRow("email") << "Email" << "ann.baker.longname@example-mail.test";
+        QTest::newRow("vin") << "VIN" << "1FTFW1ET5DFC10042";
+        QTest::newRow("plate") << "Plate" << "ABC-1234";
+        QTest::newRow("address") << "Address" << "12 Elm Street";
+        QTest::newRow("mileage") << "Mileage" << formatNumber(84210, 0);
+        QTest::newRow("written up") << "Written up" << QString();
+        QTest::newRow("ro number") << "RO #" << QString();
+        QTest::newRow("date") << "Date" << QString();
+    }
+    void valueCellsAreHeard()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, value);
+        EditorFixture f;
+        QList<Customer> customers = f.state().customers;
+        for (Customer& c : customers) {
+            if (c.id == 1) {
+                c.email = QStringLiteral("ann.baker.longname@example-mail.test");
+                c.address = QStringLiteral("12 Elm Street");
+            }
+        }
+        QList<Vehicle> vehicles = f.state().vehicles;
+        for (Vehicle& v : vehicles) {
+            if (v.id == 10) {
+                v.vin = QStringLiteral("1FTFW1ET5DFC10042");
+                v.plate = QStringLiteral("ABC-1234");
+            }
+        }
+        StatePatch p;
+        p.customers = customers;
+        p.vehicles = vehicles;
+        f.rig->store.update(p);
+        f.signInAs(QStringLiteral("admin"), 1);
+        EditorPage* page = f.open(Route::workOrder(100));
+
+        ValueLabel* cell = nullptr;
+        for (ValueLabel* label : page->sheet()->findChildren<ValueLabel*>()) {
+            if (label->caption() == caption)
+                cell = label;
+        }
+        QVERIFY(cell);
+        const QString shown = cell->spokenValue();
+        if (value.isEmpty())
+            QVERIFY(!shown.trimmed().isEmpty());
+        else
+            QCOMPARE(shown, value);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(cell);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), caption);
+        QCOMPARE(face->text(QAccessible::Value), shown);
+        QAccessibleTextInterface* text = face->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), shown);
     }
 
     void newCustomerAndVehicleThroughForms()
@@ -412,7 +482,43 @@ private slots:
         QCOMPARE(queued(f.state()), QStringList{QStringLiteral("workOrder update 556")});
         QCOMPARE(*workOrderById(f.state(), 556)->repair, QStringLiteral("New clutch"));
     }
+
+    // Each copy opens at its own top: scrolling down the long shop copy and switching tabs
+    // must not leave the customer copy scrolled past its content, nor the other way round.
+    void copiesOpenAtTheirTop()
+    {
+        EditorFixture f;
+        f.signInAs(QStringLiteral("admin"), 1);
+        EditorPage* page = f.open(Route::workOrder(100));
+        auto* printout = new QLabel(QStringLiteral("Printout"));
+        printout->setFixedHeight(200);
+        page->customerCopySlot()->addWidget(printout);
+        page->resize(1100, 600);
+        QApplication::processEvents();
+
+        QScrollArea* scroll = nullptr;
+        for (QWidget* w = page->body(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(w);
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const auto inView = [&](QWidget* w) {
+            const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            return w->isVisible() && scroll->viewport()->rect().contains(shown);
+        };
+        QVERIFY2(bar->maximum() > 0, "the shop copy is taller than the window");
+        bar->setValue(bar->maximum());
+
+        page->tabs()->setCurrentIndex(1);
+        QApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(inView(printout));
+
+        page->tabs()->setCurrentIndex(0);
+        QApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(inView(page->sheet()) || page->sheet()->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0);
+    }
 };
 
-QTEST_MAIN(TestEditor)
+TAVREL_WIDGET_TEST_MAIN(TestEditor)
 #include "tst_editor.moc"

@@ -1,5 +1,7 @@
+#include "testmain.h"
 #include "core/statestore.h"
 #include "core/theme.h"
+#include "core/widgets/inforow.h"
 #include "core/widgets/numberinput.h"
 #include "core/widgets/searchbox.h"
 #include "records/format.h"
@@ -10,13 +12,16 @@
 #include "workorders/pickers.h"
 #include "workorders/pickersfilter.h"
 #include "workorders/pickersmodel.h"
+#include "workorders/pickersplacement.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,6 +140,51 @@ bool paintsColour(QListView* list, const QRect& area, const QColor& colour)
         }
     }
     return false;
+}
+
+// What a screen reader hears for a widget: its name and its value, and the text it can read
+// out of it.
+struct Heard
+{
+    QString name;
+    QString value;
+    QString text;
+};
+
+Heard heard(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    if (!face)
+        return {};
+    QAccessibleTextInterface* text = face->textInterface();
+    return {face->text(QAccessible::Name), face->text(QAccessible::Value),
+            text ? text->text(0, text->characterCount()) : QString()};
+}
+
+ValueLabel* figureNamed(QWidget* parent, const QString& caption)
+{
+    for (ValueLabel* label : parent->findChildren<ValueLabel*>()) {
+        if (label->caption() == caption)
+            return label;
+    }
+    return nullptr;
+}
+
+// The names of the visible items of an accessibility subtree, depth first.
+void collectNames(QAccessibleInterface* face, QStringList& names)
+{
+    if (!face || face->state().invisible)
+        return;
+    names << face->text(QAccessible::Name);
+    for (int i = 0; i < face->childCount(); ++i)
+        collectNames(face->child(i), names);
+}
+
+QStringList heardNames(QWidget* widget)
+{
+    QStringList names;
+    collectNames(QAccessible::queryAccessibleInterface(widget), names);
+    return names;
 }
 
 } // namespace
@@ -502,6 +552,7 @@ private slots:
             many << stocked(QStringLiteral("P-%1").arg(i), QStringLiteral("Part %1").arg(i, 4, 10, QChar(u'0')), i, 3);
         const std::unique_ptr<StateStore> store(storeWith({}, many));
         QWidget anchor;
+        anchor.setGeometry(0, 0, 120, 30); // with room for the whole list below
         anchor.show();
         InventoryPicker picker(*store);
         picker.popUp(&anchor);
@@ -515,6 +566,140 @@ private slots:
         QCOMPARE(picker.resultCount(), 1);
         QCOMPARE(picker.list()->height(), picker.list()->sizeHintForRow(0));
         QVERIFY(picker.height() < 360);
+    }
+
+    void popupGeometry_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QRect screen(0, 0, 1000, 800);
+        const QSize popup(460, 400);
+        QTest::newRow("room below") << QRect(100, 100, 80, 30) << popup << screen << QRect(100, 130, 460, 400);
+        QTest::newRow("exactly fits below") << QRect(100, 370, 80, 30) << popup << screen << QRect(100, 400, 460, 400);
+        QTest::newRow("near the bottom: above") << QRect(100, 700, 80, 30) << popup << screen
+                                                << QRect(100, 300, 460, 400);
+        QTest::newRow("right edge: moved left") << QRect(900, 100, 80, 30) << popup << screen
+                                                << QRect(540, 130, 460, 400);
+        // A second screen to the right and below the first, with a taskbar taken off its top.
+        QTest::newRow("offset screen, above") << QRect(1200, 1700, 80, 30) << popup << QRect(1000, 1040, 1000, 760)
+                                              << QRect(1200, 1300, 460, 400);
+        QTest::newRow("offset screen, left edge") << QRect(900, 1100, 80, 30) << popup << QRect(1000, 1040, 1000, 760)
+                                                  << QRect(1000, 1130, 460, 400);
+        // Fits neither way: shortened to the larger room, never over the anchor.
+        QTest::newRow("short screen, more room below") << QRect(100, 150, 80, 30) << popup << QRect(0, 0, 1000, 500)
+                                                       << QRect(100, 180, 460, 320);
+        QTest::newRow("short screen, more room above") << QRect(100, 300, 80, 30) << popup << QRect(0, 0, 1000, 500)
+                                                       << QRect(100, 0, 460, 300);
+        QTest::newRow("anchor below the screen") << QRect(100, 900, 80, 30) << popup << screen
+                                                 << QRect(100, 400, 460, 400);
+    }
+    void popupGeometry()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QSize, size);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        const QRect placed = ::popupGeometry(anchor, size, available);
+        QCOMPARE(placed, expected);
+        QVERIFY(available.contains(placed));
+        QVERIFY(!placed.intersects(anchor) || !available.intersects(anchor));
+    }
+
+    void pickerOpensAboveNearTheBottom()
+    {
+        const std::unique_ptr<StateStore> store(
+            storeWith({}, {stocked(QStringLiteral("OF-9"), QStringLiteral("Oil filter"), 2, 5),
+                           stocked(QStringLiteral("AF-2"), QStringLiteral("Air filter"), 10, 5)}));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget anchor;
+        anchor.setGeometry(screen.left() + 40, screen.bottom() - 40, 120, 30);
+        anchor.show();
+        InventoryPicker picker(*store);
+        picker.popUp(&anchor);
+        const QRect anchorRect(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
+        QVERIFY2(picker.frameGeometry().bottom() < anchorRect.top(), "opens above the anchor");
+        QVERIFY(screen.contains(picker.frameGeometry()));
+        QCOMPARE(picker.resultCount(), 2);
+
+        // Growing while open keeps it above, clear of the anchor.
+        picker.searchBox()->setText(QStringLiteral("oil"));
+        picker.searchBox()->clear();
+        QVERIFY(picker.frameGeometry().bottom() < anchorRect.top());
+
+        picker.hide();
+        anchor.move(screen.left() + 40, screen.top() + 20);
+        picker.popUp(&anchor);
+        QCOMPARE(picker.frameGeometry().top(), anchor.mapToGlobal(QPoint(0, anchor.height())).y());
+    }
+
+    // Captions read as headings of the groups that follow; entries read their whole row; the
+    // message that stands in for an empty list is read too.
+    void pickerReadsOut()
+    {
+        const std::unique_ptr<StateStore> store(
+            storeWith({job(QStringLiteral("Replace pads"), QStringLiteral("Brakes"), QStringLiteral("F-150"))}, {}));
+        QWidget anchor;
+        anchor.show();
+        JobPicker picker(*store);
+        picker.popUp(&anchor);
+
+        const QAbstractItemModel* model = picker.list()->model();
+        const QModelIndex caption = model->index(0, 0);
+        QCOMPARE(model->flags(caption) & (Qt::ItemIsEnabled | Qt::ItemIsSelectable), Qt::ItemIsEnabled);
+        QCOMPARE(caption.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("group"));
+        QVERIFY(!model->index(1, 0).data(Qt::AccessibleDescriptionRole).isValid());
+
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(picker.list());
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), 2);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("Brakes"));
+        QCOMPARE(list->child(0)->text(QAccessible::Description), QStringLiteral("group"));
+        QVERIFY(!list->child(0)->state().disabled);
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("Replace pads, F-150, 1 hr, $120.00"));
+        QVERIFY(heardNames(&picker).contains(QStringLiteral("Search jobs, vehicles or parts")));
+
+        picker.searchBox()->setText(QStringLiteral("gearbox"));
+        QVERIFY(heardNames(&picker).contains(QStringLiteral("No jobs match “gearbox”.")));
+    }
+
+    void figuresAreHeard_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("value");
+        // Labor 150 + parts 2 × 40, 30 paid.
+        QTest::newRow("parts") << "Parts" << "$80.00";
+        QTest::newRow("total") << "Total" << "$230.00";
+        QTest::newRow("paid") << "Paid" << "$30.00";
+        QTest::newRow("balance due") << "Balance Due" << "$200.00";
+        QTest::newRow("line amount") << "Amount, line 1" << "$80.00";
+        QTest::newRow("labor line amount") << "Amount, line 2" << "$150.00";
+    }
+    void figuresAreHeard()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, value);
+        WorkOrder order = emptyWorkOrder();
+        order.parts_lines = {makePartLine(QStringLiteral("Brake pads"), 2, 40),
+                             makePartLine(QStringLiteral("Labor — Brakes"), 1.5, 100, QStringLiteral("labor"))};
+        order.labor = 150;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* table = new PartLinesTable;
+        auto* totals = new PartLinesTotals;
+        layout->addWidget(table);
+        layout->addWidget(totals);
+        table->setLines(order.parts_lines, false);
+        totals->showTotals(order, 30, false);
+
+        ValueLabel* figure = figureNamed(&window, caption);
+        QVERIFY(figure);
+        QCOMPARE(figure->text(), value);
+        const Heard h = heard(figure);
+        QCOMPARE(h.name, caption);
+        QCOMPARE(h.value, value);
+        QCOMPARE(h.text, value);
     }
 
     void unitCellTyping_data()
@@ -615,5 +800,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPartLines)
+TAVREL_WIDGET_TEST_MAIN(TestPartLines)
 #include "tst_partlines.moc"

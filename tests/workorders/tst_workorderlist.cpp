@@ -1,3 +1,4 @@
+#include "testmain.h"
 #include "core/navigation.h"
 #include "core/statestore.h"
 #include "core/widgets/emptystate.h"
@@ -395,5 +396,5 @@ void TestWorkOrderList::tenYearsOfWorkOrdersStaySmooth()
     QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
 }
 
-QTEST_MAIN(TestWorkOrderList)
+TAVREL_WIDGET_TEST_MAIN(TestWorkOrderList)
 #include "tst_workorderlist.moc"

@@ -9,6 +9,7 @@
 #include "core/widgets/icons.h"
 #include "records/labels.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,7 +33,7 @@ Sidebar::Sidebar(StateStore& state, Navigation& navigation, QWidget* parent)
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(14, 16, 14, 14);
+    headerLayout->setContentsMargins(14, 12, 14, 8);
     headerLayout->setSpacing(10);
     headerLayout->addWidget(new ProductMark(ProductMark::Size::Badge, header));
     auto* names = new QVBoxLayout;
@@ -49,26 +50,30 @@ Sidebar::Sidebar(StateStore& state, Navigation& navigation, QWidget* parent)
     headerLayout->addLayout(names, 1);
     layout->addWidget(header);
 
-    // Sections scroll on short windows; the status area and sign-out stay at the foot.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
+    // Sections scroll on short windows; the status area and sign-out stay at the foot. The
+    // whole administrator's list fits a 900-pixel window, so it scrolls only on smaller ones,
+    // and then the scroll bar takes its own strip beside the entries instead of covering them.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setFrameShape(QFrame::NoFrame);
     // It takes the focus to scroll by keyboard, so it needs a name to be announced by.
-    scroll->setAccessibleName(QStringLiteral("Navigation"));
-    m_sections = new QWidget(scroll);
+    m_scroll->setAccessibleName(QStringLiteral("Navigation"));
+    m_sections = new QWidget(m_scroll);
+    m_sections->installEventFilter(this);
     m_sectionsLayout = new QVBoxLayout(m_sections);
-    m_sectionsLayout->setContentsMargins(0, 4, 0, 8);
+    m_sectionsLayout->setContentsMargins(0, 0, 0, 6);
     m_sectionsLayout->setSpacing(0);
-    scroll->setWidget(m_sections);
-    layout->addWidget(scroll, 1);
+    m_scroll->setWidget(m_sections);
+    layout->addWidget(m_scroll, 1);
 
     auto* foot = new QFrame(this);
     foot->setObjectName(QStringLiteral("sidebarFoot"));
     foot->setStyleSheet(QStringLiteral("#sidebarFoot { border-top: 1px solid %1; }").arg(Theme::css(Theme::border)));
     auto* footLayout = new QVBoxLayout(foot);
-    footLayout->setContentsMargins(12, 10, 12, 12);
-    footLayout->setSpacing(8);
+    footLayout->setContentsMargins(12, 6, 12, 8);
+    footLayout->setSpacing(4);
     m_statusLayout = new QVBoxLayout;
     m_statusLayout->setContentsMargins(0, 0, 0, 0);
     footLayout->addLayout(m_statusLayout);
@@ -165,7 +170,7 @@ void Sidebar::rebuildSections()
     for (const auto& section : sections) {
         auto* title = new QLabel(section.title.toUpper(), m_sections);
         title->setProperty("sectionTitle", true);
-        title->setContentsMargins(15, 14, 12, 4);
+        title->setContentsMargins(15, 10, 12, 3);
         m_sectionsLayout->addWidget(title);
         m_titles.append(title);
         for (const auto& screen : section.screens) {
@@ -201,4 +206,19 @@ void Sidebar::highlight()
         button->style()->unpolish(button);
         button->style()->polish(button);
     }
+    showCurrentEntry();
+}
+
+void Sidebar::showCurrentEntry()
+{
+    if (QPushButton* current = m_entries.value(m_navigation.screen()))
+        m_scroll->ensureWidgetVisible(current, 0, 0);
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entries get their places only once the list is laid out at its size.
+    if (watched == m_sections && event->type() == QEvent::Resize)
+        showCurrentEntry();
+    return QFrame::eventFilter(watched, event);
 }

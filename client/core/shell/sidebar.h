@@ -9,6 +9,7 @@ class ElidedLabel;
 class Navigation;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class StateStore;
@@ -38,6 +39,9 @@ public:
 signals:
     void signOutRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Shape {
         QString role;
@@ -50,11 +54,13 @@ private:
     void refresh();
     void rebuildSections();
     void highlight();
+    void showCurrentEntry();
 
     StateStore& m_state;
     Navigation& m_navigation;
     ElidedLabel* m_shopName = nullptr;
     QLabel* m_userLine = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_sectionsLayout = nullptr;
     QWidget* m_sections = nullptr;
     QVBoxLayout* m_statusLayout = nullptr;

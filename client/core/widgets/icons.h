@@ -7,10 +7,12 @@
 
 class QPainter;
 
-// The client's line icons, drawn in code in one colour on a 24 x 24 grid with a 2-unit pen.
+// The client's line icons: SVG files in client/core/icons (the resource ":/icons"), drawn on a
+// 24 x 24 grid with a 2-unit stroke and tinted to one colour.
 // Names: every screen identifier (Screens::…), "signOut", "add", "pencil", "book",
 // "printer", "save", "bin" (tapered, the work-order header's), "binSquare" (the customer and
-// vehicle pages'), "cloudOff". An unknown name gives a plain dot.
+// vehicle pages'), "cloudOff", "wrench", "magnifier", and the sync status marks "online" (a
+// filled dot) and "offline" (a struck-through ring). An unknown name gives a plain dot.
 
 // The icon at `size` logical pixels, sharp on normal and high-density screens alike.
 QIcon lineIcon(const QString& name, const QColor& colour, int size = 16);

@@ -4,6 +4,7 @@
 
 class ElidedLabel;
 class FlowLayout;
+class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -11,7 +12,9 @@ class QToolButton;
 class QVBoxLayout;
 
 // The frame of every page: a header row (back button, title and subtitle, centre content,
-// actions) over a body that fills the rest and scrolls by itself.
+// actions) over a body that fills the rest and scrolls by itself. The title has the first
+// claim on the header's width: when the row is too narrow, the centre content and then the
+// actions move to a second row below the title.
 class PageFrame : public QWidget {
     Q_OBJECT
 public:
@@ -27,8 +30,12 @@ public:
 
     // Content between the title and the actions, for example a tab bar.
     void setCentre(QWidget* centre);
-    // Buttons at the right of the header; they wrap to a second line when narrow.
+    // Buttons at the right of the header; they wrap to further lines when narrow.
     void addHeaderAction(QWidget* action);
+
+    // Where the centre content and the actions sit.
+    enum class HeaderArrangement { OneRow, CentreBelow, AllBelow };
+    HeaderArrangement headerArrangement() const { return m_arrangement; }
 
     // The page's content. The frame takes ownership; a previous body is deleted.
     void setBody(QWidget* body);
@@ -39,7 +46,20 @@ public:
 signals:
     void backRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void arrangeHeader();
+    void place(HeaderArrangement arrangement);
+
+    QFrame* m_header = nullptr;
+    QHBoxLayout* m_topRow = nullptr;
+    QHBoxLayout* m_bottomRow = nullptr;
+    QWidget* m_centreHolder = nullptr;
+    QWidget* m_actionsHolder = nullptr;
+    HeaderArrangement m_arrangement = HeaderArrangement::OneRow;
+    bool m_arranging = false;
     QToolButton* m_back = nullptr;
     ElidedLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+class QPainter;
+
 // A work order's status as a small coloured pill ("Open", "In Progress", "Completed").
 class StatusBadge : public QLabel {
     Q_OBJECT
@@ -17,3 +19,7 @@ public:
 private:
     QString m_status;
 };
+
+// Paints a status as the same pill as StatusBadge (same size on every page), at the left of
+// `cell` and centred in its height; for table delegates.
+void paintStatusPill(QPainter* painter, const QRect& cell, const QString& status, const QFont& font);
