@@ -227,9 +227,26 @@ private slots:
 
         const AppState read = start();
 
-        QCOMPARE(cachedPart(read), cachedPart(written));
+        // Field by field against what was written, not through the same conversion twice: a
+        // field the cache drops must show here.
         QCOMPARE(read.workOrders, written.workOrders);
+        QCOMPARE(read.myOrderIds, written.myOrderIds);
+        QCOMPARE(read.customers, written.customers);
+        QCOMPARE(read.vehicles, written.vehicles);
+        QCOMPARE(read.employees, written.employees);
+        QCOMPARE(read.inventory, written.inventory);
+        QCOMPARE(read.auditLog, written.auditLog);
+        QCOMPARE(read.inspectionItems, written.inspectionItems);
         QCOMPARE(read.inspections, written.inspections);
+        QCOMPARE(read.payments, written.payments);
+        QCOMPARE(read.jobs, written.jobs);
+        QCOMPARE(read.shopSettings, written.shopSettings);
+        QCOMPARE(read.libraries, written.libraries);
+        QCOMPARE(read.libraryEntries, written.libraryEntries);
+        QCOMPARE(read.transmissions, written.transmissions);
+        QCOMPARE(read.shop, written.shop);
+        QCOMPARE(read.shopLogo, written.shopLogo);
+        QCOMPARE(read.lastRefresh, written.lastRefresh);
         // Each entry is a row of its own, numbered in queue order.
         written.pending[0].seq = 1;
         written.pending[1].seq = 2;
