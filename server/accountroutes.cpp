@@ -3,13 +3,17 @@
 
 void addAccountRoutes(Router &router)
 {
+    accounts::prepareLogin();
     router.add(QStringLiteral("POST"), QStringLiteral("/employees/login"), [](Request &r) {
         Fields f(r.body.toObject());
-        const QString email = f.textOr(QStringLiteral("email"));
-        const QString password = f.textOr(QStringLiteral("password"));
+        // Read with room to spare: an address too long to be anyone's is only a wrong one.
+        const QString email = f.textOr(QStringLiteral("email"), limits::kLongText);
+        const QString password = f.textOr(QStringLiteral("password"), limits::kLongText);
         if (!f.ok())
             return Reply::from(f.fault());
-        return answer(accounts::login(r.db, email, password));
+        if (email.trimmed().size() > limits::kEmail)
+            return Reply::from(Fault{http::Unauthorized, QStringLiteral("Wrong email or password."), QStringLiteral("bad_credentials")});
+        return answer(accounts::login(r.db, email, password, r.clientAddress));
     }, Access::Public);
 
     router.add(QStringLiteral("GET"), QStringLiteral("/employees"), [](Request &r) { return answer(accounts::list(r.db, r.user)); });

@@ -6,6 +6,7 @@
 #include "rows.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 
 namespace accounts {
 
@@ -13,8 +14,17 @@ const QStringList kRoles{QStringLiteral("admin"), QStringLiteral("service_writer
 
 namespace {
 
-constexpr int kMaxFailures = 10;
+// Failed sign-ins slow the address they come from instead of locking an account: anyone can
+// fail with someone else's e-mail, so an account-wide lock would let a stranger keep an employee
+// out. An address's first kFreeFailures failures in the window cost nothing (typos); after that
+// each further try waits 1, 2, 4 ... seconds after that address's latest failure, up to the
+// window. The account's own count (failures from every address) only weighs on addresses that
+// have themselves failed for it: past kAccountCeiling such an address waits the whole window, so
+// guesses spread over many addresses stay slow, while an address that has not failed always has
+// its password checked.
 constexpr int kFailureWindowSecs = 15 * 60;
+constexpr int kFreeFailures = 5;
+constexpr int kAccountCeiling = 100;
 constexpr int kSessionDays = 30;
 constexpr int kMinPassword = 8;
 constexpr int kMaxPassword = 1024;
@@ -24,6 +34,63 @@ const QString kEmployeeColumns = QStringLiteral("id, first_name, last_name, emai
 QString emailKey(const QString &email)
 {
     return email.trimmed().toLower();
+}
+
+// Whom failures are counted against: an IPv4 address, or an IPv6 address's /64 network, since
+// one IPv6 client usually holds a whole /64.
+QString clientKey(const QString &address)
+{
+    QHostAddress a(address);
+    if (a.isNull())
+        return address;
+    bool isV4 = false;
+    const quint32 v4 = a.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR v6 = a.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        v6[i] = 0;
+    return QHostAddress(v6).toString() + QStringLiteral("/64");
+}
+
+// The seconds an address waits after its latest failure once it has failed this often.
+qint64 failureDelay(qint64 failures)
+{
+    if (failures < kFreeFailures)
+        return 0;
+    const qint64 doublings = failures - kFreeFailures;
+    return doublings >= 10 ? kFailureWindowSecs : qMin<qint64>(qint64(1) << doublings, kFailureWindowSecs);
+}
+
+// The seconds this address must still wait before its next try counts; 0 when it may try now.
+Result<int> throttleWait(Database &db, const QString &key, const QString &client)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString windowStart = isoTime(now.addSecs(-kFailureWindowSecs));
+    auto q = db.run(QStringLiteral("SELECT COUNT(*), MAX(failed_at), SUM(CASE WHEN email_key = ? THEN 1 ELSE 0 END) "
+                                   "FROM login_failures WHERE client_address = ? AND failed_at > ?"),
+                    {key, client, windowStart});
+    if (!q || !q->next())
+        return storageFault();
+    const qint64 fromHere = q->value(0).toLongLong();
+    if (fromHere == 0)
+        return 0;
+    qint64 delay = failureDelay(fromHere);
+    if (q->value(2).toLongLong() > 0) {
+        auto forAccount = db.scalar(QStringLiteral("SELECT COUNT(*) FROM login_failures WHERE email_key = ? AND failed_at > ?"),
+                                    {key, windowStart});
+        if (!forAccount)
+            return storageFault();
+        if (forAccount->toLongLong() >= kAccountCeiling)
+            delay = kFailureWindowSecs;
+    }
+    if (delay == 0)
+        return 0;
+    const QDateTime latest = QDateTime::fromString(q->value(1).toString(), Qt::ISODateWithMs);
+    if (!latest.isValid())
+        return int(delay);
+    const qint64 ms = now.msecsTo(latest.addSecs(delay));
+    return ms <= 0 ? 0 : int(qBound<qint64>(1, (ms + 999) / 1000, qint64(kFailureWindowSecs)));
 }
 
 bool looksLikeEmail(const QString &email)
@@ -83,9 +150,9 @@ struct EmployeeInput {
 std::optional<EmployeeInput> readEmployee(Fields &body)
 {
     EmployeeInput in;
-    in.first = body.requiredText(QStringLiteral("first_name"), QStringLiteral("First name")).trimmed();
-    in.last = nonNull(body.textOr(QStringLiteral("last_name")).trimmed());
-    in.email = body.requiredText(QStringLiteral("email"), QStringLiteral("Email")).trimmed();
+    in.first = body.requiredText(QStringLiteral("first_name"), QStringLiteral("First name"), limits::kName).trimmed();
+    in.last = nonNull(body.textOr(QStringLiteral("last_name"), limits::kName).trimmed());
+    in.email = body.requiredText(QStringLiteral("email"), QStringLiteral("Email"), limits::kEmail).trimmed();
     in.role = body.choice(QStringLiteral("role"), kRoles, QString());
     if (body.ok() && in.role.isEmpty())
         body.fail(QStringLiteral("Role is required."));
@@ -143,30 +210,23 @@ Result<qint64> createShop(Database &db, const QString &shopName, const NewAdmin 
     return *shopId;
 }
 
-Result<QJsonObject> login(Database &db, const QString &email, const QString &password)
+Result<QJsonObject> login(Database &db, const QString &email, const QString &password, const QString &clientAddress)
 {
     const QString key = emailKey(email);
     if (key.isEmpty() || password.isEmpty())
         return Fault{http::BadRequest, QStringLiteral("Enter your email and password.")};
+    const QString client = clientKey(clientAddress);
     const QString now = nowIso();
     const QString windowStart = isoTime(QDateTime::currentDateTimeUtc().addSecs(-kFailureWindowSecs));
-    auto failures = db.scalar(QStringLiteral("SELECT COUNT(*) FROM login_failures WHERE email_key = ? AND failed_at > ?"), {key, windowStart});
-    if (!failures)
-        return storageFault();
-    if (failures->toLongLong() >= kMaxFailures) {
-        // A try can succeed once fewer than kMaxFailures failures remain in the window, that is
-        // when the kMaxFailures-th newest one leaves it.
-        auto oldest = db.scalar(QStringLiteral("SELECT failed_at FROM login_failures WHERE email_key = ? AND failed_at > ? "
-                                               "ORDER BY failed_at DESC LIMIT 1 OFFSET %1").arg(kMaxFailures - 1),
-                                {key, windowStart});
-        if (!oldest)
-            return storageFault();
-        const QDateTime clears = QDateTime::fromString(oldest->toString(), Qt::ISODateWithMs).addSecs(kFailureWindowSecs);
-        const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(clears);
-        const int wait = clears.isValid() ? int(qBound<qint64>(1, (ms + 999) / 1000, qint64(kFailureWindowSecs))) : kFailureWindowSecs;
-        return Fault{http::TooManyRequests, QStringLiteral("Too many failed sign-ins for this email. Wait 15 minutes and try again."),
-                     QString(), wait};
-    }
+    // A throttled try is answered without looking at the password, so it tells nothing about it.
+    const auto wait = throttleWait(db, key, client);
+    if (!wait.ok())
+        return wait.fault();
+    if (*wait > 0)
+        return Fault{http::TooManyRequests,
+                     *wait == 1 ? QStringLiteral("Too many failed sign-ins from here. Wait a second and try again.")
+                                : QStringLiteral("Too many failed sign-ins from here. Wait %1 seconds and try again.").arg(*wait),
+                     QString(), *wait};
 
     auto q = db.run(QStringLiteral("SELECT id, shop_id, first_name, last_name, role, password_hash FROM employees "
                                    "WHERE email_key = ? AND deleted_at IS NULL ORDER BY id"),
@@ -184,19 +244,27 @@ Result<QJsonObject> login(Database &db, const QString &email, const QString &pas
         if (!db.run(QStringLiteral("INSERT INTO sessions (token_hash, shop_id, employee_id, created_at, last_used_at) VALUES (?, ?, ?, ?, ?)"),
                     {passwords::tokenHash(token), shopId, employeeId, now, now}))
             return storageFault();
-        db.run(QStringLiteral("DELETE FROM login_failures WHERE email_key = ?"), {key});
+        db.run(QStringLiteral("DELETE FROM login_failures WHERE email_key = ? AND client_address = ?"), {key, client});
         const QJsonObject user{{QStringLiteral("id"), employeeId},
                                {QStringLiteral("name"), fullName(q->value(2), q->value(3))},
                                {QStringLiteral("role"), q->value(4).toString()},
                                {QStringLiteral("shop_id"), shopId}};
         return QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), user}};
     }
+    // An unknown e-mail spends the time of a verification too, so timing does not tell which
+    // e-mails have accounts.
     if (!tried)
         passwords::verifyNothing(password);
+    // Failures older than the window count for nothing: they go, so the table stays small.
     db.run(QStringLiteral("DELETE FROM login_failures WHERE failed_at <= ?"), {windowStart});
-    if (!db.run(QStringLiteral("INSERT INTO login_failures (email_key, failed_at) VALUES (?, ?)"), {key, now}))
+    if (!db.run(QStringLiteral("INSERT INTO login_failures (email_key, client_address, failed_at) VALUES (?, ?, ?)"), {key, client, now}))
         return storageFault();
     return Fault{http::Unauthorized, QStringLiteral("Wrong email or password."), QStringLiteral("bad_credentials")};
+}
+
+void prepareLogin()
+{
+    passwords::verifyNothing(QString());
 }
 
 Result<Session> sessionFor(Database &db, const QString &token)
@@ -246,7 +314,7 @@ Result<QJsonArray> list(Database &db, const Session &who)
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
 {
     const auto in = readEmployee(body);
-    const QString password = body.textOr(QStringLiteral("password"));
+    const QString password = body.textOr(QStringLiteral("password"), limits::kPassword);
     if (!in)
         return body.fault();
     auto id = addEmployee(db, who.shopId, in->first, in->last, in->email, in->role, password);
@@ -324,7 +392,7 @@ Done resetPassword(Database &db, const Session &who, qint64 id, Fields &body)
     const auto e = fetch(db, who.shopId, id);
     if (!e)
         return Fault{http::NotFound, QStringLiteral("That employee does not exist.")};
-    const QString password = body.textOr(QStringLiteral("password"));
+    const QString password = body.textOr(QStringLiteral("password"), limits::kPassword);
     if (!body.ok())
         return body.fault();
     if (auto f = checkPassword(password))

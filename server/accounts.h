@@ -27,8 +27,11 @@ Result<qint64> createShop(Database &db, const QString &shopName, const NewAdmin 
 Result<qint64> addEmployee(Database &db, qint64 shopId, const QString &first, const QString &last,
                            const QString &email, const QString &role, const QString &password);
 
-// {token, user: {id, name, role}}, or 400/401/429.
-Result<QJsonObject> login(Database &db, const QString &email, const QString &password);
+// {token, user: {id, name, role}}, or 400/401/429. Failures are counted per client address and
+// per e-mail; a 429 carries the seconds to wait.
+Result<QJsonObject> login(Database &db, const QString &email, const QString &password, const QString &clientAddress);
+// Readies the unknown-e-mail path (its stand-in hash), so the first such sign-in is not slower.
+void prepareLogin();
 // The session of a bearer token; 401 when it is unknown, expired or its employee is gone.
 Result<Session> sessionFor(Database &db, const QString &token);
 

@@ -48,6 +48,90 @@ QByteArray header(const QHttpServerRequest &request, const QByteArray &name)
     return QByteArray();
 }
 
+// Whether a Content-Type names JSON. A charset may be given, and then only UTF-8, the one JSON has.
+bool isJson(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    if (parts.first().trimmed().toLower() != "application/json")
+        return false;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray p = parts.at(i).trimmed();
+        if (p.isEmpty())
+            continue;
+        const qsizetype eq = p.indexOf('=');
+        if (eq < 0 || p.left(eq).trimmed().toLower() != "charset")
+            return false;
+        QByteArray value = p.mid(eq + 1).trimmed().toLower();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1).chopped(1);
+        if (value != "utf-8" && value != "utf8")
+            return false;
+    }
+    return true;
+}
+
+// What Qt's parser lets pass silently: it keeps the last of repeated keys and reads an unknown
+// escape such as \q as the letter. One pass over text the parser accepted counts the keys (the
+// strings a colon follows) and checks each escape; the parsed document must hold as many keys.
+struct RawJson {
+    qsizetype keys = 0;
+    bool badEscape = false;
+};
+
+RawJson scanJson(const QByteArray &raw)
+{
+    RawJson out;
+    const qsizetype n = raw.size();
+    const char *s = raw.constData();
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] != '"')
+            continue;
+        for (++i; i < n && s[i] != '"'; ++i) {
+            if (s[i] != '\\')
+                continue;
+            if (++i >= n)
+                break;
+            switch (s[i]) {
+            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+                break;
+            case 'u':
+                if (i + 4 >= n || !isHex(s[i + 1]) || !isHex(s[i + 2]) || !isHex(s[i + 3]) || !isHex(s[i + 4])) {
+                    out.badEscape = true;
+                    return out;
+                }
+                i += 4;
+                break;
+            default:
+                out.badEscape = true;
+                return out;
+            }
+        }
+        qsizetype j = i + 1;
+        while (j < n && (s[j] == ' ' || s[j] == '\t' || s[j] == '\n' || s[j] == '\r'))
+            ++j;
+        if (j < n && s[j] == ':')
+            ++out.keys;
+        i = j - 1;
+    }
+    return out;
+}
+
+qsizetype keyCount(const QJsonValue &v)
+{
+    qsizetype n = 0;
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        n += o.size();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            n += keyCount(it.value());
+    } else if (v.isArray()) {
+        for (const QJsonValue &item : v.toArray())
+            n += keyCount(item);
+    }
+    return n;
+}
+
 bool isChange(const QString &method)
 {
     return method == QLatin1String("POST") || method == QLatin1String("PUT") || method == QLatin1String("DELETE");
@@ -94,11 +178,21 @@ void logRequest(const QString &method, const QString &path, int status, const QE
     std::fflush(stderr);
 }
 
+Fault databaseUnavailable()
+{
+    return Fault{http::Unavailable, QStringLiteral("The server's database is not answering right now. Try again shortly."),
+                 QString(), 2};
+}
+
 } // namespace
 
 ApiServer::ApiServer(Database &db, QObject *parent) : QAbstractHttpServer(parent), m_db(db)
 {
-    m_router.add(QStringLiteral("GET"), QStringLiteral("/health"), [](Request &) {
+    // Healthy means the database answers too: a load balancer must not send work here while
+    // it does not.
+    m_router.add(QStringLiteral("GET"), QStringLiteral("/health"), [](Request &r) {
+        if (!r.db.healthy())
+            return Reply::from(databaseUnavailable());
         return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
     }, Access::Public);
     addAccountRoutes(m_router);
@@ -119,7 +213,15 @@ bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     clock.start();
     const QString method = methodName(request.method());
     const QString path = request.url().path();
-    Outcome out = dispatch(request, method, path);
+    Outcome out = m_db.ready() ? dispatch(request, method, path) : Outcome{Reply::from(databaseUnavailable()), {}};
+    // A lost connection is opened again and the request run once more: a change that failed
+    // rolled back, so nothing of it was committed.
+    if (!out.later && out.reply.status == http::ServerError && m_db.trouble() == Database::Trouble::Unreachable
+        && m_db.ready())
+        out = dispatch(request, method, path);
+    // The database, not the request, is the trouble: the client tries again later.
+    if (!out.later && out.reply.status == http::ServerError && m_db.trouble() != Database::Trouble::None)
+        out.reply = Reply::from(databaseUnavailable());
 
     QHttpServerResponder responder = makeResponder(request, socket);
     if (out.later) {
@@ -159,7 +261,7 @@ ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const 
     }
     const Route &route = *match.route;
 
-    Request req{m_db, method, path, QUrlQuery(request.url()), QJsonObject(), match.ids, Session()};
+    Request req{m_db, method, path, QUrlQuery(request.url()), QJsonObject(), match.ids, Session(), request.remoteAddress().toString()};
     if (route.access == Access::SignedIn) {
         const QByteArray auth = header(request, "Authorization");
         const QByteArray prefix = "Bearer ";
@@ -171,12 +273,19 @@ ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const 
         req.user = *session;
     }
 
+    if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !isJson(header(request, "Content-Type")))
+        return {Reply::error(http::UnsupportedMediaType, QStringLiteral("The request body must be sent as application/json.")), {}};
     if (!raw.trimmed().isEmpty()) {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(raw, &error);
         if (error.error != QJsonParseError::NoError)
             return {Reply::error(http::BadRequest, QStringLiteral("The request body is not valid JSON.")), {}};
         req.body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+        const RawJson scanned = scanJson(raw);
+        if (scanned.badEscape)
+            return {Reply::error(http::BadRequest, QStringLiteral("The request body is not valid JSON: a text has an unknown escape.")), {}};
+        if (scanned.keys != keyCount(req.body))
+            return {Reply::error(http::BadRequest, QStringLiteral("The request body is not valid JSON: an object repeats a key.")), {}};
     }
     if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !req.body.isObject())
         return {Reply::error(http::BadRequest, QStringLiteral("The request body must be a JSON object.")), {}};

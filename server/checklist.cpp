@@ -12,9 +12,9 @@ const QString kSelect = QStringLiteral("SELECT id, category, name, measure_label
 
 std::optional<QVariantList> read(Fields &body)
 {
-    const QString category = body.requiredText(QStringLiteral("category"), QStringLiteral("Category"));
-    const QString name = body.requiredText(QStringLiteral("name"), QStringLiteral("Item name"));
-    QVariantList values{category, name, body.text(QStringLiteral("measure_label")), body.numberOr(QStringLiteral("sort_order"), 0),
+    const QString category = body.requiredText(QStringLiteral("category"), QStringLiteral("Category"), limits::kName);
+    const QString name = body.requiredText(QStringLiteral("name"), QStringLiteral("Item name"), limits::kName);
+    QVariantList values{category, name, body.text(QStringLiteral("measure_label"), limits::kCode), body.numberOr(QStringLiteral("sort_order"), 0),
                         body.flag(QStringLiteral("active"), true) ? 1 : 0};
     if (!body.ok())
         return std::nullopt;

@@ -23,11 +23,11 @@ struct Input {
 std::optional<Input> read(Fields &body)
 {
     Input in;
-    in.first = body.textOr(QStringLiteral("first_name"));
-    in.last = body.textOr(QStringLiteral("last_name"));
-    in.phone = body.text(QStringLiteral("phone"));
-    in.email = body.text(QStringLiteral("email"));
-    in.address = body.text(QStringLiteral("address"));
+    in.first = body.textOr(QStringLiteral("first_name"), limits::kName);
+    in.last = body.textOr(QStringLiteral("last_name"), limits::kName);
+    in.phone = body.text(QStringLiteral("phone"), limits::kPhone);
+    in.email = body.text(QStringLiteral("email"), limits::kEmail);
+    in.address = body.text(QStringLiteral("address"), limits::kLine);
     if (!body.ok())
         return std::nullopt;
     return in;

@@ -37,7 +37,8 @@ std::optional<Database *> Database::open(const QString &dataDir, const QString &
         db->m_dialect = Dialect::Sqlite;
         db->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->m_name);
         db->m_db.setDatabaseName(QDir(dataDir).filePath(QStringLiteral("tavrel.sqlite")));
-        db->m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        // Another process holding the write lock longer than this gets a 503 with Retry-After.
+        db->m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     } else {
         const QUrl u(url);
         const QString scheme = u.scheme();
@@ -82,18 +83,21 @@ std::optional<QSqlQuery> Database::run(const QString &sql, const QVariantList &a
     if (args.isEmpty()) {
         if (!q.exec(sql)) {
             qWarning().noquote() << "SQL failed:" << firstLine(q.lastError().text()) << "in:" << sql.left(80);
+            noteFailure(q.lastError());
             return std::nullopt;
         }
         return q;
     }
     if (!q.prepare(sql)) {
         qWarning().noquote() << "SQL prepare failed:" << firstLine(q.lastError().text()) << "in:" << sql.left(80);
+        noteFailure(q.lastError());
         return std::nullopt;
     }
     for (const QVariant &a : args)
         q.addBindValue(a);
     if (!q.exec()) {
         qWarning().noquote() << "SQL failed:" << firstLine(q.lastError().text()) << "in:" << sql.left(80);
+        noteFailure(q.lastError());
         return std::nullopt;
     }
     return q;
@@ -121,9 +125,57 @@ bool Database::begin()
 {
     if (!m_db.transaction()) {
         qWarning().noquote() << "Cannot begin a transaction:" << firstLine(m_db.lastError().text());
+        noteFailure(m_db.lastError());
         return false;
     }
     return true;
+}
+
+void Database::noteFailure(const QSqlError &error)
+{
+    if (m_dialect == Dialect::Sqlite) {
+        // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
+        bool ok = false;
+        const int code = error.nativeErrorCode().toInt(&ok);
+        if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
+            m_trouble = Trouble::Busy;
+        return;
+    }
+    // A statement can fail for its own reasons; only a connection that no longer answers a
+    // trivial query is lost.
+    if (error.type() == QSqlError::ConnectionError || !healthy())
+        m_trouble = Trouble::Unreachable;
+}
+
+bool Database::healthy()
+{
+    QSqlQuery q(m_db);
+    return m_db.isOpen() && q.exec(QStringLiteral("SELECT 1")) && q.next();
+}
+
+bool Database::ready()
+{
+    const bool lost = m_trouble == Trouble::Unreachable;
+    m_trouble = Trouble::None;
+    if (!lost && m_db.isOpen())
+        return true;
+    if (m_dialect == Dialect::Sqlite)
+        return m_db.isOpen() || m_db.open();
+    // A dead server is not asked again on every request.
+    if (!m_nextReopen.hasExpired()) {
+        m_trouble = Trouble::Unreachable;
+        return false;
+    }
+    m_db.close();
+    if (m_db.open()) {
+        QSqlQuery(m_db).exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        qInfo("The database connection was opened again");
+        return true;
+    }
+    qWarning().noquote() << "The database is unreachable:" << firstLine(m_db.lastError().text());
+    m_nextReopen.setRemainingTime(1000);
+    m_trouble = Trouble::Unreachable;
+    return false;
 }
 
 bool Database::commit()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+
 #include "fault.h"
 
 #include <QSqlDatabase>
@@ -33,11 +35,24 @@ public:
     bool commit();
     void rollback();
 
+    // Why the last failed statement failed, for answering 503 instead of 500 when the database,
+    // not the request, is the trouble.
+    enum class Trouble { None, Busy, Unreachable };
+    Trouble trouble() const { return m_trouble; }
+    // Before each request: forgets the last request's trouble and, when the PostgreSQL
+    // connection was lost, opens it again (at most once a second). False while it can't.
+    bool ready();
+    // Whether the database answers a trivial query now.
+    bool healthy();
+
     QSqlDatabase &connection() { return m_db; }
 
 private:
     Database() = default;
+    void noteFailure(const QSqlError &error);
     QSqlDatabase m_db;
+    Trouble m_trouble = Trouble::None;
+    QDeadlineTimer m_nextReopen;
     QString m_name;
     Dialect m_dialect = Dialect::Sqlite;
 };

@@ -11,6 +11,7 @@ QString errorCode(int status, const QString &code)
     case http::MethodNotAllowed: return QStringLiteral("method_not_allowed");
     case http::Conflict: return QStringLiteral("conflict");
     case http::TooLarge: return QStringLiteral("too_large");
+    case http::UnsupportedMediaType: return QStringLiteral("unsupported_media_type");
     case http::TooManyRequests: return QStringLiteral("throttled");
     case http::Unavailable: return QStringLiteral("unavailable");
     default: break;

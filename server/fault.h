@@ -18,6 +18,7 @@ enum Status : int {
     MethodNotAllowed = 405,
     Conflict = 409,
     TooLarge = 413,
+    UnsupportedMediaType = 415,
     Unprocessable = 422,
     TooManyRequests = 429,
     ServerError = 500,

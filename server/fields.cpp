@@ -1,6 +1,52 @@
 #include "fields.h"
 
+#include "vin.h"
+
+#include <QLocale>
+
+#include <algorithm>
 #include <cmath>
+
+int limits::lastYear()
+{
+    return vin::latestModelYear() + 1;
+}
+
+namespace {
+
+enum class TextFault { None, TooLong, Control, BrokenText };
+
+// One pass over the text: its length in code points, control characters and unpaired surrogates
+// (which UTF-8 cannot carry).
+TextFault check(const QString &s, int maxLength)
+{
+    qsizetype length = 0;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= n || !s.at(i + 1).isLowSurrogate())
+                return TextFault::BrokenText;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return TextFault::BrokenText;
+        } else if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r') {
+            return TextFault::Control;
+        }
+        ++length;
+    }
+    return length > maxLength ? TextFault::TooLong : TextFault::None;
+}
+
+// Digits grouped from five on, so years read as years and limits as amounts.
+QString shown(double v)
+{
+    if (std::fabs(v) < 10000)
+        return QString::number(v, 'f', 0);
+    return QLocale(QLocale::English).toString(v, 'f', 0);
+}
+
+} // namespace
 
 void Fields::fail(const QString &message)
 {
@@ -8,7 +54,7 @@ void Fields::fail(const QString &message)
         m_fault.message = message;
 }
 
-QVariant Fields::text(const QString &key)
+QVariant Fields::text(const QString &key, int maxLength)
 {
     const QJsonValue v = m_object.value(key);
     if (v.isUndefined() || v.isNull())
@@ -17,12 +63,26 @@ QVariant Fields::text(const QString &key)
         fail(QStringLiteral("%1 must be text.").arg(key));
         return QVariant();
     }
-    return v.toString();
+    const QString s = v.toString();
+    switch (check(s, maxLength)) {
+    case TextFault::None:
+        return s;
+    case TextFault::TooLong:
+        fail(QStringLiteral("%1 is too long (at most %2 characters).").arg(key, shown(maxLength)));
+        break;
+    case TextFault::Control:
+        fail(QStringLiteral("%1 contains a control character, which is not allowed.").arg(key));
+        break;
+    case TextFault::BrokenText:
+        fail(QStringLiteral("%1 is not valid text.").arg(key));
+        break;
+    }
+    return QVariant();
 }
 
-QString Fields::requiredText(const QString &key, const QString &label)
+QString Fields::requiredText(const QString &key, const QString &label, int maxLength)
 {
-    const QVariant v = text(key);
+    const QVariant v = text(key, maxLength);
     if (!ok())
         return QString();
     if (!v.isValid() || v.toString().trimmed().isEmpty()) {
@@ -32,17 +92,17 @@ QString Fields::requiredText(const QString &key, const QString &label)
     return v.toString();
 }
 
-QString Fields::textOr(const QString &key, const QString &fallback)
+QString Fields::textOr(const QString &key, int maxLength, const QString &fallback)
 {
-    const QVariant v = text(key);
+    const QVariant v = text(key, maxLength);
     return nonNull(v.isValid() ? v.toString() : fallback);
 }
 
-QVariant Fields::number(const QString &key)
+QVariant Fields::number(const QString &key, double min, double max)
 {
     const QVariant v = finite(key);
-    if (v.isValid() && std::fabs(v.toDouble()) > kMaxNumber) {
-        fail(QStringLiteral("%1 must be between -1,000,000,000 and 1,000,000,000.").arg(key));
+    if (v.isValid() && (v.toDouble() < min || v.toDouble() > max)) {
+        fail(QStringLiteral("%1 must be between %2 and %3.").arg(key, shown(min), shown(max)));
         return QVariant();
     }
     return v;
@@ -60,16 +120,24 @@ QVariant Fields::finite(const QString &key)
     return v.toDouble();
 }
 
-double Fields::numberOr(const QString &key, double fallback)
+double Fields::numberOr(const QString &key, double fallback, double min, double max)
 {
-    const QVariant v = number(key);
+    const QVariant v = number(key, min, max);
     return v.isValid() ? v.toDouble() : fallback;
 }
 
 QVariant Fields::money(const QString &key)
 {
     const QVariant v = number(key);
-    return v.isValid() ? QVariant(toCents(v.toDouble())) : QVariant();
+    if (!v.isValid())
+        return QVariant();
+    // Whole cents up to the binary noise of the decimal sent (19.99 is 1998.9999999999998 cents).
+    const double cents = v.toDouble() * 100;
+    if (std::fabs(cents - std::round(cents)) > std::max(1e-6, std::fabs(cents) * 1e-14)) {
+        fail(QStringLiteral("%1 must have at most 2 decimals.").arg(key));
+        return QVariant();
+    }
+    return QVariant(toCents(v.toDouble()));
 }
 
 qint64 Fields::moneyOr(const QString &key, qint64 fallbackCents)
@@ -91,6 +159,16 @@ QVariant Fields::integer(const QString &key)
     return static_cast<qint64>(d);
 }
 
+QVariant Fields::integer(const QString &key, qint64 min, qint64 max)
+{
+    const QVariant v = integer(key);
+    if (v.isValid() && (v.toLongLong() < min || v.toLongLong() > max)) {
+        fail(QStringLiteral("%1 must be between %2 and %3.").arg(key, shown(double(min)), shown(double(max))));
+        return QVariant();
+    }
+    return v;
+}
+
 bool Fields::flag(const QString &key, bool fallback)
 {
     const QJsonValue v = m_object.value(key);
@@ -104,7 +182,7 @@ bool Fields::flag(const QString &key, bool fallback)
     return fallback;
 }
 
-QJsonArray Fields::list(const QString &key)
+QJsonArray Fields::list(const QString &key, int maxCount)
 {
     const QJsonValue v = m_object.value(key);
     if (v.isUndefined() || v.isNull())
@@ -113,12 +191,17 @@ QJsonArray Fields::list(const QString &key)
         fail(QStringLiteral("%1 must be a list.").arg(key));
         return {};
     }
-    return v.toArray();
+    const QJsonArray items = v.toArray();
+    if (items.size() > maxCount) {
+        fail(QStringLiteral("%1 has too many items (at most %2).").arg(key, shown(maxCount)));
+        return {};
+    }
+    return items;
 }
 
 QString Fields::choice(const QString &key, const QStringList &allowed, const QString &fallback)
 {
-    const QVariant v = text(key);
+    const QVariant v = text(key, limits::kCode);
     if (!v.isValid())
         return fallback;
     const QString s = v.toString();

@@ -96,31 +96,29 @@ Result<Sheet> read(Database &db, const Session &who, Fields &body)
     Sheet sheet;
     sheet.technicianId = body.integer(QStringLiteral("technician_id"));
     sheet.status = body.choice(QStringLiteral("status"), kStatuses, QStringLiteral("in_progress"));
-    sheet.notes = body.text(QStringLiteral("notes"));
+    sheet.notes = body.text(QStringLiteral("notes"), limits::kLongText);
     QSet<QString> keys;
-    for (const QJsonValue &v : body.list(QStringLiteral("results"))) {
+    for (const QJsonValue &v : body.list(QStringLiteral("results"), limits::kInspectionResults)) {
         if (!v.isObject()) {
             body.fail(QStringLiteral("Each of results must be an object."));
             break;
         }
         Fields f(v.toObject());
         ResultInput in;
-        in.key = f.requiredText(QStringLiteral("result_key"), QStringLiteral("result_key"));
+        in.key = f.requiredText(QStringLiteral("result_key"), QStringLiteral("result_key"), limits::kCode);
         in.itemId = f.integer(QStringLiteral("item_id"));
-        in.category = f.text(QStringLiteral("category"));
-        in.name = f.textOr(QStringLiteral("name"));
-        const QVariant condition = f.text(QStringLiteral("condition"));
+        in.category = f.text(QStringLiteral("category"), limits::kName);
+        in.name = f.textOr(QStringLiteral("name"), limits::kName);
+        const QVariant condition = f.text(QStringLiteral("condition"), limits::kCode);
         if (condition.isValid() && !kConditions.contains(condition.toString()))
             f.fail(QStringLiteral("condition must be one of: %1.").arg(kConditions.join(QStringLiteral(", "))));
         in.condition = condition;
-        in.measurement = f.text(QStringLiteral("measurement"));
-        in.notes = f.text(QStringLiteral("notes"));
-        in.recommendation = f.text(QStringLiteral("recommendation"));
+        in.measurement = f.text(QStringLiteral("measurement"), limits::kCode);
+        in.notes = f.text(QStringLiteral("notes"), limits::kLongText);
+        in.recommendation = f.text(QStringLiteral("recommendation"), limits::kLongText);
         in.estimate = f.moneyOr(QStringLiteral("estimate"), 0);
         in.decision = f.choice(QStringLiteral("decision"), kDecisions, QStringLiteral("pending"));
         in.sortOrder = f.numberOr(QStringLiteral("sort_order"), 0);
-        if (f.ok() && in.key.size() > 100)
-            f.fail(QStringLiteral("result_key is too long."));
         if (f.ok() && keys.contains(in.key))
             f.fail(QStringLiteral("Two results share the result_key %1.").arg(in.key));
         if (!f.ok()) {

@@ -27,7 +27,7 @@ const merge::Shape kShape{{QStringLiteral("part_number"), merge::Kind::Text},
 
 std::optional<QVariantList> read(Fields &body)
 {
-    QVariantList values{body.text(QStringLiteral("part_number")), body.textOr(QStringLiteral("description")),
+    QVariantList values{body.text(QStringLiteral("part_number"), limits::kCode), body.textOr(QStringLiteral("description"), limits::kName),
                         body.numberOr(QStringLiteral("quantity_on_hand"), 0), body.number(QStringLiteral("reorder_threshold")),
                         body.moneyOr(QStringLiteral("unit_cost"), 0)};
     if (!body.ok())

@@ -28,13 +28,13 @@ struct Input {
 std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault *fault)
 {
     Input in;
-    in.name = body.requiredText(QStringLiteral("name"), QStringLiteral("Job name")).trimmed();
-    in.category = body.text(QStringLiteral("category"));
-    in.vehicles = body.text(QStringLiteral("vehicles"));
-    in.notes = body.text(QStringLiteral("notes"));
+    in.name = body.requiredText(QStringLiteral("name"), QStringLiteral("Job name"), limits::kName).trimmed();
+    in.category = body.text(QStringLiteral("category"), limits::kName);
+    in.vehicles = body.text(QStringLiteral("vehicles"), limits::kLine);
+    in.notes = body.text(QStringLiteral("notes"), limits::kLongText);
     in.laborHours = body.numberOr(QStringLiteral("labor_hours"), 0);
     in.sortOrder = body.numberOr(QStringLiteral("sort_order"), 0);
-    for (const QJsonValue &v : body.list(QStringLiteral("parts"))) {
+    for (const QJsonValue &v : body.list(QStringLiteral("parts"), limits::kJobParts)) {
         if (!v.isObject()) {
             body.fail(QStringLiteral("Each of parts must be an object."));
             break;
@@ -42,7 +42,7 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, Fault 
         Fields f(v.toObject());
         Part p;
         p.inventoryId = f.integer(QStringLiteral("inventory_id"));
-        p.description = f.textOr(QStringLiteral("description"));
+        p.description = f.textOr(QStringLiteral("description"), limits::kName);
         p.quantity = f.numberOr(QStringLiteral("quantity"), 1);
         p.unitCost = f.moneyOr(QStringLiteral("unit_cost"), 0);
         if (!f.ok()) {

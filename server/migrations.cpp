@@ -228,6 +228,15 @@ const char *const kVersion5[] = {
     "WHERE p.work_order_id = work_orders.id), 0)",
 };
 
+// Failed sign-ins are counted per client address as well as per e-mail. The rows from before
+// carry no address and are at most 15 minutes' worth, so they are dropped.
+const char *const kVersion6[] = {
+    "DELETE FROM login_failures",
+    "ALTER TABLE login_failures ADD COLUMN client_address TEXT NOT NULL DEFAULT ''",
+    "CREATE INDEX login_failures_address ON login_failures(client_address, failed_at)",
+    "CREATE INDEX login_failures_age ON login_failures(failed_at)",
+};
+
 struct Migration {
     int version;
     QStringList statements;
@@ -247,7 +256,7 @@ QList<Migration> migrations()
             out << QString::fromUtf8(s);
         return out;
     };
-    return {{1, v1}, {2, v2}, {3, list(kVersion3)}, {4, list(kVersion4)}, {5, list(kVersion5)}};
+    return {{1, v1}, {2, v2}, {3, list(kVersion3)}, {4, list(kVersion4)}, {5, list(kVersion5)}, {6, list(kVersion6)}};
 }
 
 QString forDialect(QString sql, Dialect d)

@@ -49,21 +49,19 @@ std::optional<QList<Input>> read(Fields &body)
 {
     QList<Input> inputs;
     QSet<QString> keys;
-    for (const QJsonValue &v : body.list(QStringLiteral("payments"))) {
+    for (const QJsonValue &v : body.list(QStringLiteral("payments"), limits::kPayments)) {
         if (!v.isObject()) {
             body.fail(QStringLiteral("Each of payments must be an object."));
             break;
         }
         Fields f(v.toObject());
         Input in;
-        in.key = f.requiredText(QStringLiteral("payment_key"), QStringLiteral("payment_key"));
+        in.key = f.requiredText(QStringLiteral("payment_key"), QStringLiteral("payment_key"), limits::kCode);
         in.amount = f.moneyOr(QStringLiteral("amount"), 0);
         in.method = f.choice(QStringLiteral("method"), kMethods, QStringLiteral("other"));
-        in.reference = f.text(QStringLiteral("reference"));
-        in.notes = f.text(QStringLiteral("notes"));
-        in.paidAt = f.text(QStringLiteral("paid_at"));
-        if (f.ok() && in.key.size() > 100)
-            f.fail(QStringLiteral("payment_key is too long."));
+        in.reference = f.text(QStringLiteral("reference"), limits::kCode);
+        in.notes = f.text(QStringLiteral("notes"), limits::kLongText);
+        in.paidAt = f.text(QStringLiteral("paid_at"), limits::kCode);
         if (f.ok() && keys.contains(in.key))
             f.fail(QStringLiteral("Two payments share the payment_key %1.").arg(in.key));
         if (!f.ok()) {

@@ -21,6 +21,7 @@ struct Request {
     QJsonValue body; // the parsed JSON body; an empty object when none was sent
     QList<qint64> ids; // the numbers of the path's {id} parts, in order
     Session user;
+    QString clientAddress; // the connecting peer's IP address as text
 
     qint64 id(int i = 0) const { return ids.value(i); }
 };

@@ -10,8 +10,9 @@ namespace shop {
 
 namespace {
 
-const QStringList kContactFields{QStringLiteral("address"), QStringLiteral("city_state_zip"), QStringLiteral("phone"),
-                                 QStringLiteral("email"), QStringLiteral("website"), QStringLiteral("tagline")};
+const QList<QPair<QString, int>> kContactFields{{QStringLiteral("address"), limits::kLine}, {QStringLiteral("city_state_zip"), limits::kName},
+                                                {QStringLiteral("phone"), limits::kPhone},  {QStringLiteral("email"), limits::kEmail},
+                                                {QStringLiteral("website"), limits::kLine}, {QStringLiteral("tagline"), limits::kLine}};
 constexpr qsizetype kMaxLogoBytes = 5 * 1024 * 1024;
 
 } // namespace
@@ -33,10 +34,10 @@ Result<QJsonObject> get(Database &db, const Session &who)
 
 Result<QJsonObject> update(Database &db, const Session &who, Fields &body)
 {
-    const QString name = body.requiredText(QStringLiteral("name"), QStringLiteral("Shop name")).trimmed();
+    const QString name = body.requiredText(QStringLiteral("name"), QStringLiteral("Shop name"), limits::kName).trimmed();
     QVariantList args{name};
-    for (const QString &f : kContactFields)
-        args << body.text(f);
+    for (const auto &[field, maxLength] : kContactFields)
+        args << body.text(field, maxLength);
     if (!body.ok())
         return body.fault();
     args << who.shopId;
@@ -51,14 +52,14 @@ Result<QJsonObject> update(Database &db, const Session &who, Fields &body)
 Result<QJsonObject> setTerms(Database &db, const Session &who, Fields &body)
 {
     QJsonArray terms;
-    for (const QJsonValue &v : body.list(QStringLiteral("terms"))) {
+    for (const QJsonValue &v : body.list(QStringLiteral("terms"), limits::kTermsSections)) {
         if (!v.isObject()) {
             body.fail(QStringLiteral("Each of terms must be an object."));
             break;
         }
         Fields f(v.toObject());
-        const QString heading = f.textOr(QStringLiteral("heading"));
-        const QString text = f.textOr(QStringLiteral("body"));
+        const QString heading = f.textOr(QStringLiteral("heading"), limits::kLine);
+        const QString text = f.textOr(QStringLiteral("body"), limits::kLongText);
         if (!f.ok()) {
             body.fail(QStringLiteral("A terms section is not valid: %1").arg(f.fault().message));
             break;
@@ -95,7 +96,7 @@ Result<Logo> logo(Database &db, const Session &who)
 
 Done setLogo(Database &db, const Session &who, Fields &body)
 {
-    const QString data = body.requiredText(QStringLiteral("data"), QStringLiteral("data"));
+    const QString data = body.requiredText(QStringLiteral("data"), QStringLiteral("data"), limits::kLogo);
     const QString mime = body.choice(QStringLiteral("mime"), {QStringLiteral("image/png"), QStringLiteral("image/jpeg")}, QStringLiteral("image/png"));
     if (!body.ok())
         return body.fault();

@@ -16,6 +16,16 @@ const QStringList kTextFields{
     QStringLiteral("engine_model"), QStringLiteral("displacement_liters"), QStringLiteral("cylinders"),
     QStringLiteral("fuel_type"), QStringLiteral("engine_brake_hp")};
 
+// The decoded fields are short names like make and model; the VIN and plate have their own caps.
+int maxLength(const QString &field)
+{
+    if (field == QLatin1String("vin"))
+        return limits::kVin;
+    if (field == QLatin1String("plate"))
+        return limits::kCode;
+    return limits::kName;
+}
+
 merge::Shape shape()
 {
     merge::Shape s{{QStringLiteral("customer_id"), merge::Kind::Whole}, {QStringLiteral("year"), merge::Kind::Whole},
@@ -73,9 +83,10 @@ std::optional<QVariantList> read(Database &db, const Session &who, Fields &body,
 {
     QVariantList values;
     const QVariant customerId = body.integer(QStringLiteral("customer_id"));
-    values << customerId << body.integer(QStringLiteral("year")) << body.number(QStringLiteral("mileage"));
+    values << customerId << body.integer(QStringLiteral("year"), limits::kFirstYear, limits::lastYear())
+           << body.number(QStringLiteral("mileage"), 0, Fields::kMaxNumber);
     for (const QString &f : kTextFields)
-        values << body.text(f);
+        values << body.text(f, maxLength(f));
     if (!body.ok()) {
         *fault = body.fault();
         return std::nullopt;

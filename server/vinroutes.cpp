@@ -8,7 +8,7 @@ void addVinRoutes(Router &router, VinDecoder &decoder)
     // from being anyone's free proxy.
     router.addDeferred(QStringLiteral("POST"), QStringLiteral("/vehicles/decode-vin"), [&decoder](Request &r, Respond respond) {
         Fields f(r.body.toObject());
-        const QString vin = f.requiredText(QStringLiteral("vin"), QStringLiteral("A VIN"));
+        const QString vin = f.requiredText(QStringLiteral("vin"), QStringLiteral("A VIN"), limits::kVin);
         if (!f.ok()) {
             respond(Reply::from(f.fault()));
             return;

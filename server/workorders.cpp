@@ -152,14 +152,14 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, qint64
     in.vehicleId = body.integer(QStringLiteral("vehicle_id"));
     in.employeeId = body.integer(QStringLiteral("employee_id"));
     in.status = body.choice(QStringLiteral("status"), kStatuses, QStringLiteral("open"));
-    in.complaint = body.text(QStringLiteral("complaint"));
-    in.diagnosis = body.text(QStringLiteral("diagnosis"));
-    in.repair = body.text(QStringLiteral("repair"));
+    in.complaint = body.text(QStringLiteral("complaint"), limits::kLongText);
+    in.diagnosis = body.text(QStringLiteral("diagnosis"), limits::kLongText);
+    in.repair = body.text(QStringLiteral("repair"), limits::kLongText);
     in.labor = body.moneyOr(QStringLiteral("labor"), 0);
-    in.advisorNotes = body.text(QStringLiteral("advisor_notes"));
-    in.technicianNotes = body.text(QStringLiteral("technician_notes"));
-    in.mileage = body.number(QStringLiteral("mileage"));
-    const QJsonArray lines = body.list(QStringLiteral("parts_lines"));
+    in.advisorNotes = body.text(QStringLiteral("advisor_notes"), limits::kLongText);
+    in.technicianNotes = body.text(QStringLiteral("technician_notes"), limits::kLongText);
+    in.mileage = body.number(QStringLiteral("mileage"), 0, Fields::kMaxNumber);
+    const QJsonArray lines = body.list(QStringLiteral("parts_lines"), limits::kOrderLines);
     QSet<QString> keys;
     for (const QJsonValue &v : lines) {
         if (!v.isObject()) {
@@ -168,14 +168,12 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, qint64
         }
         Fields f(v.toObject());
         Line line;
-        line.key = f.text(QStringLiteral("line_key")).toString();
-        line.description = f.textOr(QStringLiteral("description"));
+        line.key = f.text(QStringLiteral("line_key"), limits::kCode).toString();
+        line.description = f.textOr(QStringLiteral("description"), limits::kLine);
         line.quantity = f.numberOr(QStringLiteral("quantity"), 0);
         line.unitCost = f.moneyOr(QStringLiteral("unit_cost"), 0);
-        const QVariant type = f.text(QStringLiteral("line_type"));
+        const QVariant type = f.text(QStringLiteral("line_type"), limits::kCode);
         line.type = type.toString() == QLatin1String("labor") ? QStringLiteral("labor") : QStringLiteral("part");
-        if (f.ok() && line.key.size() > 100)
-            f.fail(QStringLiteral("line_key is too long."));
         if (f.ok() && !line.key.isEmpty() && keys.contains(line.key))
             f.fail(QStringLiteral("Two lines share the line_key %1.").arg(line.key));
         // Keeps every sum of lines far inside the whole numbers of cents a column holds.
@@ -204,8 +202,9 @@ std::optional<Input> read(Database &db, const Session &who, Fields &body, qint64
             return std::nullopt;
         }
     }
-    if (in.employeeId.isValid() && in.employeeId.toLongLong() != currentEmployee
-        && !accounts::isEmployee(db, who.shopId, in.employeeId.toLongLong())) {
+    // 0 is "no one" for currentEmployee, never an employee that may stay.
+    const bool keptAssignment = currentEmployee != 0 && in.employeeId.toLongLong() == currentEmployee;
+    if (in.employeeId.isValid() && !keptAssignment && !accounts::isEmployee(db, who.shopId, in.employeeId.toLongLong())) {
         *fault = {http::BadRequest, QStringLiteral("That technician does not exist.")};
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -177,9 +180,13 @@ private slots:
     void createShopNeedsLongPassword();
     void createShopWithOneWordAdminName();
     void health();
+    void databaseTroubleIsTemporary();
     void login_data();
     void login();
     void loginThrottle();
+    void loginUnderAttack_data();
+    void loginUnderAttack();
+    void loginUnknownEmailLikeWrongPassword();
     void tokenRejected_data();
     void tokenRejected();
     void roleRefused_data();
@@ -228,6 +235,14 @@ private slots:
     void decodeVinHoldsUpNoOne();
     void declinedWork();
     void resolveDeclinedWork();
+    void fieldLimits_data();
+    void fieldLimits();
+    void rawBody_data();
+    void rawBody();
+    void technicianOfTheShop_data();
+    void technicianOfTheShop();
+    void overlongSignInEmail_data();
+    void overlongSignInEmail();
     void sigtermExitsCleanly();
 
 private:
@@ -514,6 +529,39 @@ void TestServer::health()
     QCOMPARE(a.obj(), (QJsonObject{{"ok", true}}));
 }
 
+// A lost PostgreSQL connection is opened again and the request still answered; a SQLite file
+// held by another writer gives 503 with Retry-After, never 500, and works again once freed.
+void TestServer::databaseTroubleIsTemporary()
+{
+    if (m_dbUrl.isEmpty()) {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock-holder"));
+        other.setDatabaseName(QDir(m_dir.path()).filePath(QStringLiteral("tavrel.sqlite")));
+        QVERIFY(other.open());
+        {
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            const Answer busy = call("POST", "/customers", m_writerA, QJsonObject{{"first_name", "Lock"}, {"last_name", "Held"}});
+            QCOMPARE(busy.status, 503);
+            QCOMPARE(busy.code(), QStringLiteral("unavailable"));
+            QVERIFY(busy.retryAfter.toInt() > 0);
+            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
+    } else {
+        // Every connection of the server to its database is cut, as a database restart does.
+        QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
+        QVERIFY(admin.isOpen());
+        QSqlQuery cut(admin);
+        QVERIFY(cut.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                        "WHERE datname = '%1' AND pid <> pg_backend_pid()").arg(m_pgDatabase)));
+    }
+    const Answer after = call("POST", "/customers", m_writerA, QJsonObject{{"first_name", "Back"}, {"last_name", "Again"}});
+    QCOMPARE(after.status, 201);
+    QCOMPARE(call("GET", "/health", QString()).status, 200);
+}
+
 void TestServer::login_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -547,27 +595,176 @@ void TestServer::login()
     }
 }
 
+// Sign-in failures are counted per client address. The whole of 127.0.0.0/8 is loopback, so a
+// socket bound to another of its addresses reaches the server as another client.
+static QString freshAddress()
+{
+    static int next = 0;
+    const int n = next++;
+    return QStringLiteral("127.0.%1.%2").arg(1 + n / 250).arg(2 + n % 250);
+}
+
+static Answer loginFrom(const QUrl &server, const QString &from, const QString &email, const QString &password)
+{
+    QTcpSocket s;
+    if (!s.bind(QHostAddress(from)))
+        return {};
+    s.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    if (!s.waitForConnected(10000))
+        return {};
+    const QByteArray body = QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact);
+    s.write("POST /employees/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nConnection: close\r\n"
+            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray in;
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype headEnd = -1;
+    qsizetype length = -1;
+    while (clock.elapsed() < 60000) {
+        if (!s.waitForReadyRead(1000) && s.state() != QAbstractSocket::ConnectedState) {
+            in += s.readAll();
+            break;
+        }
+        in += s.readAll();
+        if (headEnd < 0 && (headEnd = in.indexOf("\r\n\r\n")) >= 0) {
+            for (const QByteArray &h : in.left(headEnd).split('\n')) {
+                if (h.toLower().startsWith("content-length:"))
+                    length = h.mid(15).trimmed().toLongLong();
+            }
+        }
+        if (headEnd >= 0 && length >= 0 && in.size() >= headEnd + 4 + length)
+            break;
+    }
+    if (headEnd < 0)
+        return {};
+    Answer a;
+    const QList<QByteArray> head = in.left(headEnd).split('\n');
+    a.status = head.value(0).split(' ').value(1).toInt();
+    for (const QByteArray &line : head.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "retry-after")
+            a.retryAfter = line.mid(colon + 1).trimmed();
+        else if (name == "content-type")
+            a.contentType = line.mid(colon + 1).trimmed();
+    }
+    a.body = in.mid(headEnd + 4);
+    if (a.contentType.startsWith("application/json"))
+        a.json = QJsonDocument::fromJson(a.body).object();
+    return a;
+}
+
 void TestServer::loginThrottle()
 {
-    QCOMPARE(call("POST", "/employees", m_adminA,
-                  QJsonObject{{"first_name", "Tia"}, {"last_name", "Throttle"}, {"email", "tia@alpha.test"}, {"role", "technician"},
-                              {"password", "tia-password"}})
-                 .status,
-             201);
-    const QJsonObject wrong{{"email", "tia@alpha.test"}, {"password", "not-her-password"}};
-    for (int i = 0; i < 10; ++i)
-        QCOMPARE(call("POST", "/employees/login", {}, wrong).status, 401);
-    const Answer blocked = call("POST", "/employees/login", {}, wrong);
-    QCOMPARE(blocked.status, 429);
-    QVERIFY(!blocked.error().isEmpty());
-    QCOMPARE(blocked.code(), QStringLiteral("throttled"));
-    // The window is 15 minutes from the failures just made: the wait is nearly all of it.
-    bool isNumber = false;
-    const int wait = blocked.retryAfter.toInt(&isNumber);
-    QVERIFY2(isNumber && wait > 800 && wait <= 900, blocked.retryAfter.constData());
-    // Even the right password waits out the window, while other e-mails are unaffected.
-    QCOMPARE(call("POST", "/employees/login", {}, QJsonObject{{"email", "tia@alpha.test"}, {"password", "tia-password"}}).status, 429);
-    QVERIFY(!loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password")).isEmpty());
+    const Answer made = call("POST", "/employees", m_adminA,
+                             QJsonObject{{"first_name", "Tia"}, {"last_name", "Throttle"}, {"email", "tia@alpha.test"}, {"role", "technician"},
+                                         {"password", "tia-password"}});
+    QVERIFY(made.status == 201 || made.status == 409);
+    const QString here = freshAddress();
+    auto attempt = [&](const char *password) { return loginFrom(m_base, here, QStringLiteral("tia@alpha.test"), QLatin1String(password)); };
+
+    // A few typos cost nothing.
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(attempt("not-her-password").status, 401);
+    // Then each try waits longer after the latest failure; a throttled try is refused whatever its password.
+    const Answer first = attempt("not-her-password");
+    QCOMPARE(first.status, 429);
+    QCOMPARE(first.code(), QStringLiteral("throttled"));
+    QVERIFY(!first.error().isEmpty());
+    QCOMPARE(first.retryAfter, QByteArray("1"));
+    QCOMPARE(attempt("tia-password").status, 429);
+
+    QTest::qWait(1100);
+    QCOMPARE(attempt("not-her-password").status, 401);
+    const Answer second = attempt("not-her-password");
+    QCOMPARE(second.status, 429);
+    QCOMPARE(second.retryAfter, QByteArray("2"));
+
+    // Once the wait is over the right password gets in, and that clears this address's count.
+    QTest::qWait(2100);
+    QCOMPARE(attempt("tia-password").status, 200);
+    QCOMPARE(attempt("not-her-password").status, 401);
+    QCOMPARE(attempt("tia-password").status, 200);
+}
+
+void TestServer::loginUnderAttack_data()
+{
+    QTest::addColumn<int>("attackers");      // addresses the wrong passwords come from
+    QTest::addColumn<int>("failuresEach");   // wrong passwords sent from each
+    QTest::addColumn<bool>("fromAttacker");  // the probe comes from one of them, else from a new address
+    QTest::addColumn<bool>("victim");        // the probe signs in as the attacked employee, else as Ann
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<int>("status");
+    // One address sending eleven wrong passwords.
+    QTest::newRow("right password from elsewhere") << 1 << 11 << false << true << true << 200;
+    QTest::newRow("wrong password from elsewhere") << 1 << 11 << false << true << false << 401;
+    QTest::newRow("right password from the attacker") << 1 << 11 << true << true << true << 429;
+    QTest::newRow("other account from the attacker") << 1 << 11 << true << false << true << 429;
+    // Guesses spread thin over many addresses, few enough from each to pass unslowed.
+    QTest::newRow("spread: right password from elsewhere") << 34 << 3 << false << true << true << 200;
+    QTest::newRow("spread: right password from an attacker") << 34 << 3 << true << true << true << 429;
+    QTest::newRow("spread: other account from an attacker") << 34 << 3 << true << false << true << 200;
+}
+
+void TestServer::loginUnderAttack()
+{
+    QFETCH(int, attackers);
+    QFETCH(int, failuresEach);
+    QFETCH(bool, fromAttacker);
+    QFETCH(bool, victim);
+    QFETCH(bool, rightPassword);
+    QFETCH(int, status);
+
+    const QString email = QStringLiteral("victim.%1@alpha.test").arg(QRandomGenerator::global()->generate());
+    const Answer made = call("POST", "/employees", m_adminA,
+                             QJsonObject{{"first_name", "Vic"}, {"last_name", "Tim"}, {"email", email}, {"role", "technician"},
+                                         {"password", "victim-password"}});
+    QCOMPARE(made.status, 201);
+    QStringList from;
+    for (int a = 0; a < attackers; ++a) {
+        from << freshAddress();
+        for (int i = 0; i < failuresEach; ++i) {
+            const int got = loginFrom(m_base, from.last(), email, QStringLiteral("guess-%1").arg(i)).status;
+            QVERIFY2(got == 401 || got == 429, qPrintable(QString::number(got)));
+        }
+    }
+
+    const QString probe = fromAttacker ? from.last() : freshAddress();
+    const Answer a = victim ? loginFrom(m_base, probe, email, rightPassword ? QStringLiteral("victim-password") : QStringLiteral("guess-0"))
+                            : loginFrom(m_base, probe, QStringLiteral("ann@alpha.test"),
+                                        rightPassword ? QStringLiteral("alpha-password") : QStringLiteral("guess-0"));
+    QCOMPARE(a.status, status);
+    if (status == 429) {
+        QCOMPARE(a.code(), QStringLiteral("throttled"));
+        QVERIFY2(a.retryAfter.toInt() >= 1 && a.retryAfter.toInt() <= 900, a.retryAfter.constData());
+    }
+    QCOMPARE(call("DELETE", QStringLiteral("/employees/%1").arg(made.id()), m_adminA).status, 204);
+}
+
+void TestServer::loginUnknownEmailLikeWrongPassword()
+{
+    // From two new addresses, three tries each: under the count at which an address is slowed.
+    const QString known = freshAddress();
+    const QString unknown = freshAddress();
+    QList<qint64> knownMs, unknownMs;
+    Answer wrong, nobody;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        wrong = loginFrom(m_base, known, QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-passwort"));
+        knownMs << t.restart();
+        nobody = loginFrom(m_base, unknown, QStringLiteral("nobody.%1@alpha.test").arg(i), QStringLiteral("alpha-passwort"));
+        unknownMs << t.elapsed();
+    }
+    QCOMPARE(wrong.status, 401);
+    QCOMPARE(nobody.status, wrong.status);
+    QCOMPARE(nobody.body, wrong.body);
+    QCOMPARE(nobody.retryAfter, wrong.retryAfter);
+    // An unknown e-mail spends a password verification too. A missing one shows as a reply many
+    // times faster; half is far from both.
+    std::sort(knownMs.begin(), knownMs.end());
+    std::sort(unknownMs.begin(), unknownMs.end());
+    QVERIFY2(unknownMs[1] * 2 >= knownMs[1], qPrintable(QStringLiteral("unknown %1 ms, known %2 ms").arg(unknownMs[1]).arg(knownMs[1])));
 }
 
 void TestServer::tokenRejected_data()
@@ -1244,7 +1441,8 @@ void TestServer::workOrderMerge_data()
     // Values equal once normalised are no change of this PC's.
     QTest::newRow("spaces only") << QJsonObject{{"complaint", "Clunk"}} << QJsonObject{{"complaint", "  Noise "}} << QStringList()
                                  << QJsonObject{{"complaint", "Clunk"}};
-    QTest::newRow("less than a cent") << QJsonObject{{"labor", 120}} << QJsonObject{{"labor", 100.001}} << QStringList()
+    // The noise of a client's binary arithmetic, not a third decimal (which is refused).
+    QTest::newRow("less than a cent") << QJsonObject{{"labor", 120}} << QJsonObject{{"labor", 100.00000000000001}} << QStringList()
                                       << QJsonObject{{"labor", 120}};
     QTest::newRow("blank for null") << QJsonObject{{"repair", "Replaced mount"}} << QJsonObject{{"repair", ""}} << QStringList()
                                     << QJsonObject{{"repair", "Replaced mount"}};
@@ -1398,7 +1596,7 @@ void TestServer::recordMerge_data()
     const QJsonObject part{{"part_number", "P-9"}, {"description", "Pad set"}, {"quantity_on_hand", 4}, {"unit_cost", 4.25}};
     QTest::newRow("part, different fields") << "/inventory" << part << QJsonObject{{"quantity_on_hand", 3}} << QJsonObject{{"unit_cost", 4.5}}
                                             << QStringList() << QStringList() << QJsonObject{{"quantity_on_hand", 3}, {"unit_cost", 4.5}};
-    QTest::newRow("part, same price to the cent") << "/inventory" << part << QJsonObject{{"unit_cost", 5}} << QJsonObject{{"unit_cost", 4.2500001}}
+    QTest::newRow("part, same price to the cent") << "/inventory" << part << QJsonObject{{"unit_cost", 5}} << QJsonObject{{"unit_cost", 4.250000000000001}}
                                                   << QStringList() << QStringList() << QJsonObject{{"unit_cost", 5}};
     QTest::newRow("part, same field") << "/inventory" << part << QJsonObject{{"unit_cost", 5}} << QJsonObject{{"unit_cost", 6}} << QStringList()
                                       << QStringList{"unit_cost"} << QJsonObject{{"unit_cost", 5}};
@@ -1949,6 +2147,256 @@ void TestServer::resolveDeclinedWork()
     const QJsonObject entry = call("GET", "/audit-log?limit=1", m_adminA).arr().at(0).toObject();
     QCOMPARE(entry.value("entity_type").toString(), QStringLiteral("inspection_result"));
     QCOMPARE(entry.value("entity_id").toInteger(), again.value("declined"));
+}
+
+// ---------------------------------------------------------------- input limits
+
+void TestServer::fieldLimits_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<QString>("refused"); // the field the refusal names; empty: accepted
+
+    const auto text = [](int n) { return QString(n, QLatin1Char('x')); };
+    const auto customer = [](const char *key, const QJsonValue &v) {
+        return withChanges(QJsonObject{{"first_name", "Lim"}, {"last_name", "Its"}}, QJsonObject{{QLatin1String(key), v}});
+    };
+    const auto lines = [](int n) {
+        QJsonArray a;
+        for (int i = 0; i < n; ++i)
+            a.append(QJsonObject{{"description", "Oil"}, {"quantity", 1}, {"unit_cost", 1}});
+        return a;
+    };
+    const auto list = [](int n, const std::function<QJsonObject(int)> &item) {
+        QJsonArray a;
+        for (int i = 0; i < n; ++i)
+            a.append(item(i));
+        return a;
+    };
+    const QString emoji = QStringLiteral("\U0001F527").repeated(100); // 100 characters in 200 UTF-16 units
+    const int lastYear = QDate::currentDate().year() + 2;
+
+    // Texts: one over the cap is refused, the cap itself is kept whole.
+    QTest::newRow("last_name 101") << QByteArray("POST") << "/customers" << customer("last_name", text(101)) << "last_name";
+    QTest::newRow("last_name 100") << QByteArray("POST") << "/customers" << customer("last_name", text(100)) << "";
+    QTest::newRow("last_name 100 non-BMP characters") << QByteArray("POST") << "/customers" << customer("last_name", emoji) << "";
+    QTest::newRow("customer email 255") << QByteArray("POST") << "/customers" << customer("email", text(255)) << "email";
+    QTest::newRow("customer email 254") << QByteArray("POST") << "/customers" << customer("email", text(254)) << "";
+    QTest::newRow("customer phone 41") << QByteArray("POST") << "/customers" << customer("phone", text(41)) << "phone";
+    QTest::newRow("customer phone 40") << QByteArray("POST") << "/customers" << customer("phone", text(40)) << "";
+    QTest::newRow("employee first_name 101") << QByteArray("POST") << "/employees"
+                                             << QJsonObject{{"first_name", text(101)}, {"last_name", "L"}, {"email", "long@alpha.test"},
+                                                            {"role", "technician"}, {"password", "12345678"}}
+                                             << "first_name";
+    QTest::newRow("employee email 255") << QByteArray("POST") << "/employees"
+                                        << QJsonObject{{"first_name", "F"}, {"email", text(244) + "@alpha.test"}, {"role", "technician"},
+                                                       {"password", "12345678"}}
+                                        << "email";
+    QTest::newRow("vin 33") << QByteArray("POST") << "/vehicles" << QJsonObject{{"vin", text(33)}} << "vin";
+    QTest::newRow("vin 32") << QByteArray("POST") << "/vehicles" << QJsonObject{{"vin", text(32)}} << "";
+    QTest::newRow("make 101") << QByteArray("POST") << "/vehicles" << QJsonObject{{"make", text(101)}} << "make";
+    QTest::newRow("complaint 20001") << QByteArray("POST") << "/work-orders" << QJsonObject{{"complaint", text(20001)}} << "complaint";
+    QTest::newRow("complaint 20000") << QByteArray("POST") << "/work-orders" << QJsonObject{{"complaint", text(20000)}} << "";
+    QTest::newRow("line description 501") << QByteArray("POST") << "/work-orders"
+                                          << QJsonObject{{"parts_lines", QJsonArray{QJsonObject{{"description", text(501)}}}}} << "description";
+    QTest::newRow("line_key 101") << QByteArray("POST") << "/work-orders"
+                                  << QJsonObject{{"parts_lines", QJsonArray{QJsonObject{{"line_key", text(101)}}}}} << "line_key";
+    QTest::newRow("job name 101") << QByteArray("POST") << "/jobs" << QJsonObject{{"name", text(101)}} << "name";
+    QTest::newRow("part description 101") << QByteArray("POST") << "/inventory" << QJsonObject{{"description", text(101)}} << "description";
+    QTest::newRow("inspection notes 20001") << QByteArray("PUT") << "/work-orders/{order}/inspection" << QJsonObject{{"notes", text(20001)}}
+                                            << "notes";
+    QTest::newRow("terms body 20001") << QByteArray("PUT") << "/shop/terms"
+                                      << QJsonObject{{"terms", QJsonArray{QJsonObject{{"heading", "H"}, {"body", text(20001)}}}}} << "body";
+
+    // Control characters: refused wherever a text is read, tab, CR and LF kept.
+    QTest::newRow("NUL in first_name") << QByteArray("POST") << "/customers" << customer("first_name", QString::fromUtf16(u"Ma\0ria", 6))
+                                       << "first_name";
+    QTest::newRow("escape character in last_name") << QByteArray("POST") << "/customers" << customer("last_name", QStringLiteral("Lo\x1bpez"))
+                                                   << "last_name";
+    QTest::newRow("C1 control in address") << QByteArray("POST") << "/customers" << customer("address", QString::fromUtf16(u"Main\x85St"))
+                                           << "address";
+    QTest::newRow("tab, CR and LF in address") << QByteArray("POST") << "/customers" << customer("address", QStringLiteral("1 Main St\r\n\tSuite 2"))
+                                               << "";
+    QTest::newRow("NUL in a line description") << QByteArray("POST") << "/work-orders"
+                                               << QJsonObject{{"parts_lines", QJsonArray{QJsonObject{{"description", QString::fromUtf16(u"a\0b", 3)}}}}}
+                                               << "description";
+    QTest::newRow("NUL in a payment reference") << QByteArray("PUT") << "/work-orders/{order}/payments"
+                                                << QJsonObject{{"payments", QJsonArray{QJsonObject{{"payment_key", "nul"}, {"amount", 1},
+                                                                                                   {"reference", QString::fromUtf16(u"\0", 1)}}}}}
+                                                << "reference";
+    QTest::newRow("NUL in an inspection result") << QByteArray("PUT") << "/work-orders/{order}/inspection"
+                                                 << QJsonObject{{"results", QJsonArray{QJsonObject{{"result_key", "k"},
+                                                                                                   {"recommendation", QString::fromUtf16(u"x\0", 2)}}}}}
+                                                 << "recommendation";
+    QTest::newRow("NUL in a job name") << QByteArray("POST") << "/jobs" << QJsonObject{{"name", QString::fromUtf16(u"J\0", 2)}} << "name";
+    QTest::newRow("NUL in the shop name") << QByteArray("PUT") << "/shop" << QJsonObject{{"name", QString::fromUtf16(u"Alpha\0", 6)}} << "name";
+
+    // Numbers with a range.
+    QTest::newRow("year 1899") << QByteArray("POST") << "/vehicles" << QJsonObject{{"year", 1899}} << "year";
+    QTest::newRow("year 1900") << QByteArray("POST") << "/vehicles" << QJsonObject{{"year", 1900}} << "";
+    QTest::newRow("year after next + 1") << QByteArray("POST") << "/vehicles" << QJsonObject{{"year", lastYear + 1}} << "year";
+    QTest::newRow("year after next") << QByteArray("POST") << "/vehicles" << QJsonObject{{"year", lastYear}} << "";
+    QTest::newRow("vehicle mileage -1") << QByteArray("POST") << "/vehicles" << QJsonObject{{"mileage", -1}} << "mileage";
+    QTest::newRow("vehicle mileage 0") << QByteArray("POST") << "/vehicles" << QJsonObject{{"mileage", 0}} << "";
+    QTest::newRow("work order mileage -0.5") << QByteArray("POST") << "/work-orders" << QJsonObject{{"mileage", -0.5}} << "mileage";
+    QTest::newRow("labor 10.005") << QByteArray("POST") << "/work-orders" << QJsonObject{{"labor", 10.005}} << "labor";
+    QTest::newRow("labor 19.99") << QByteArray("POST") << "/work-orders" << QJsonObject{{"labor", 19.99}} << "";
+    QTest::newRow("labor 999999999.99") << QByteArray("POST") << "/work-orders" << QJsonObject{{"labor", 999999999.99}} << "";
+    QTest::newRow("line unit_cost 0.125") << QByteArray("POST") << "/work-orders"
+                                          << QJsonObject{{"parts_lines", QJsonArray{QJsonObject{{"quantity", 1}, {"unit_cost", 0.125}}}}} << "unit_cost";
+    QTest::newRow("payment amount 1.001") << QByteArray("PUT") << "/work-orders/{order}/payments"
+                                          << QJsonObject{{"payments", QJsonArray{QJsonObject{{"payment_key", "p"}, {"amount", 1.001}}}}} << "amount";
+    QTest::newRow("labor_rate 95.555") << QByteArray("PUT") << "/shop-settings" << QJsonObject{{"labor_rate", 95.555}} << "labor_rate";
+
+    // Lists: one over the count is refused whole, the count itself is kept.
+    QTest::newRow("501 parts_lines") << QByteArray("POST") << "/work-orders" << QJsonObject{{"parts_lines", lines(501)}} << "parts_lines";
+    QTest::newRow("500 parts_lines") << QByteArray("POST") << "/work-orders" << QJsonObject{{"parts_lines", lines(500)}} << "";
+    QTest::newRow("501 results") << QByteArray("PUT") << "/work-orders/{order}/inspection"
+                                 << QJsonObject{{"results", list(501, [](int i) { return QJsonObject{{"result_key", QString::number(i)}}; })}}
+                                 << "results";
+    QTest::newRow("201 payments") << QByteArray("PUT") << "/work-orders/{order}/payments"
+                                  << QJsonObject{{"payments", list(201, [](int i) { return QJsonObject{{"payment_key", QString::number(i)}, {"amount", 1}}; })}}
+                                  << "payments";
+    QTest::newRow("101 job parts") << QByteArray("POST") << "/jobs"
+                                   << QJsonObject{{"name", "Many"}, {"parts", list(101, [](int) { return QJsonObject{{"description", "p"}}; })}} << "parts";
+    QTest::newRow("51 terms sections") << QByteArray("PUT") << "/shop/terms"
+                                       << QJsonObject{{"terms", list(51, [](int) { return QJsonObject{{"heading", "H"}, {"body", "B"}}; })}} << "terms";
+}
+
+void TestServer::fieldLimits()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+    QFETCH(QString, refused);
+    const int before = call("GET", "/audit-log?limit=1000", m_adminA).arr().size();
+    const Answer a = call(method, substitute(path), m_adminA, body);
+    if (!refused.isEmpty()) {
+        QVERIFY2(a.status == 400, a.body.left(300).constData());
+        QCOMPARE(a.code(), QStringLiteral("invalid"));
+        QVERIFY2(a.error().contains(refused), qPrintable(a.error()));
+        QCOMPARE(call("GET", "/audit-log?limit=1000", m_adminA).arr().size(), before);
+        return;
+    }
+    QVERIFY2(a.status == 200 || a.status == 201, a.body.left(300).constData());
+    // What was sent is stored whole: nothing cut short on either database.
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        if (it.value().isString())
+            QCOMPARE(a.obj().value(it.key()).toString(), it.value().toString());
+        else if (it.value().isArray())
+            QCOMPARE(a.obj().value(it.key()).toArray().size(), it.value().toArray().size());
+    }
+}
+
+void TestServer::rawBody_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    const QByteArray json = "application/json";
+    const QByteArray person = R"({"first_name":"Raw","last_name":"Body"})";
+
+    QTest::newRow("repeated key") << QByteArray("POST") << "/customers" << json << QByteArray(R"({"first_name":"A","first_name":"B"})") << 400
+                                  << "invalid";
+    QTest::newRow("repeated key spelled with an escape") << QByteArray("POST") << "/customers" << json
+                                                         << QByteArray(R"({"first_name":"A","first\u005fname":"B"})") << 400 << "invalid";
+    QTest::newRow("repeated key in a line") << QByteArray("POST") << "/work-orders" << json
+                                            << QByteArray(R"({"parts_lines":[{"quantity":1,"quantity" : 2}]})") << 400 << "invalid";
+    QTest::newRow("same key in two objects") << QByteArray("POST") << "/work-orders" << json
+                                             << QByteArray(R"({"parts_lines":[{"quantity":1},{"quantity":2}]})") << 201 << "";
+    QTest::newRow("quotes and colons inside texts") << QByteArray("POST") << "/customers" << json
+                                                    << QByteArray(R"({"first_name":"a\":b\\","last_name" :"c: d"})") << 201 << "";
+    QTest::newRow("unknown escape") << QByteArray("POST") << "/customers" << json << QByteArray(R"({"first_name":"a\qb"})") << 400 << "invalid";
+    QTest::newRow("short \\u escape") << QByteArray("POST") << "/customers" << json << QByteArray(R"({"first_name":"\u12"})") << 400 << "invalid";
+    QTest::newRow("lone surrogate") << QByteArray("POST") << "/customers" << json << QByteArray(R"({"first_name":"a\ud800b"})") << 400 << "invalid";
+    QTest::newRow("escaped NUL") << QByteArray("POST") << "/customers" << json << QByteArray(R"({"first_name":"a\u0000b"})") << 400 << "invalid";
+    QTest::newRow("text/plain") << QByteArray("POST") << "/customers" << QByteArray("text/plain") << person << 415 << "unsupported_media_type";
+    QTest::newRow("form on PUT") << QByteArray("PUT") << "/customers/{customer}" << QByteArray("application/x-www-form-urlencoded") << person << 415
+                                 << "unsupported_media_type";
+    QTest::newRow("JSON look-alike") << QByteArray("POST") << "/customers" << QByteArray("application/jsonp") << person << 415
+                                     << "unsupported_media_type";
+    QTest::newRow("other charset") << QByteArray("POST") << "/customers" << QByteArray("application/json; charset=iso-8859-1") << person << 415
+                                   << "unsupported_media_type";
+    QTest::newRow("sign-in as text") << QByteArray("POST") << "/employees/login" << QByteArray("text/plain")
+                                     << QByteArray(R"({"email":"ann@alpha.test","password":"alpha-password"})") << 415 << "unsupported_media_type";
+    QTest::newRow("charset utf-8") << QByteArray("POST") << "/customers" << QByteArray("application/json; charset=utf-8") << person << 201 << "";
+    QTest::newRow("any case, quoted charset") << QByteArray("POST") << "/customers" << QByteArray("Application/JSON;charset=\"UTF-8\"") << person
+                                              << 201 << "";
+}
+
+void TestServer::rawBody()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    const int before = call("GET", "/customers", m_adminA).arr().size();
+    const Answer a = callRaw(method, substitute(path), path.startsWith(QLatin1String("/employees/login")) ? QString() : m_adminA, body,
+                             {{"Content-Type", contentType}});
+    QVERIFY2(a.status == status, a.body.left(300).constData());
+    if (status >= 400) {
+        QCOMPARE(a.code(), code);
+        QVERIFY(!a.error().isEmpty());
+        QCOMPARE(call("GET", "/customers", m_adminA).arr().size(), before);
+    }
+}
+
+void TestServer::technicianOfTheShop_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("who"); // the employee the field names
+    for (const char *who : {"zero", "negative", "unknown", "other shop"}) {
+        const QString w = QString::fromLatin1(who);
+        QTest::newRow(qPrintable("new work order, " + w)) << QByteArray("POST") << "/work-orders" << "employee_id" << w;
+        QTest::newRow(qPrintable("edited work order, " + w)) << QByteArray("PUT") << "/work-orders/{order}" << "employee_id" << w;
+        QTest::newRow(qPrintable("inspection, " + w)) << QByteArray("PUT") << "/work-orders/{order}/inspection" << "technician_id" << w;
+    }
+}
+
+void TestServer::technicianOfTheShop()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, field);
+    QFETCH(QString, who);
+    const qint64 otherShops = call("GET", "/employees", m_adminB).arr().at(0).toObject().value("id").toInteger();
+    QVERIFY(otherShops > 0);
+    const QHash<QString, qint64> ids{{"zero", 0}, {"negative", -1}, {"unknown", 987654321}, {"other shop", otherShops}};
+    const QJsonObject orderBefore = call("GET", substitute("/work-orders/{order}"), m_adminA).obj();
+    const Answer a = call(method, substitute(path), m_adminA, QJsonObject{{field, ids.value(who)}, {"status", "in_progress"}});
+    QVERIFY2(a.status == 400, a.body.left(300).constData());
+    QCOMPARE(a.error(), QStringLiteral("That technician does not exist."));
+    QCOMPARE(call("GET", substitute("/work-orders/{order}"), m_adminA).obj(), orderBefore);
+}
+
+void TestServer::overlongSignInEmail_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('a')) + "@alpha.test" << 401 << "bad_credentials";
+    QTest::newRow("one past the longest address") << QString(244, QLatin1Char('a')) + "@alpha.test" << 401 << "bad_credentials";
+    QTest::newRow("far past any read") << QString(30000, QLatin1Char('a')) << 400 << "invalid";
+    QTest::newRow("NUL") << QString::fromUtf16(u"ann@alpha.test\0", 15) << 400 << "invalid";
+}
+
+void TestServer::overlongSignInEmail()
+{
+    QFETCH(QString, email);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    const Answer a = call("POST", "/employees/login", QString(), QJsonObject{{"email", email}, {"password", "alpha-password"}});
+    QVERIFY2(a.status == status, a.body.left(300).constData());
+    if (status >= 400)
+        QCOMPARE(a.code(), code);
 }
 
 void TestServer::sigtermExitsCleanly()
