@@ -21,6 +21,8 @@ struct ApiServer::Outcome {
     Reply reply;
     QByteArray allow; // for 405
     std::function<void(Respond)> later = {}; // set when the route answers later
+    QString client = {};                     // for the log
+    qint64 employeeId = 0;                   // the signed-in employee, for the log; 0 for none
 };
 
 namespace {
@@ -139,22 +141,19 @@ bool isChange(const QString &method)
 
 void send(QHttpServerResponder &responder, const Reply &reply, const QByteArray &allow)
 {
-    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    if (reply.contentType.isEmpty()) {
-        responder.write(status);
-        return;
-    }
-    if (allow.isEmpty() && reply.headers.isEmpty()) {
-        responder.write(reply.body, {{"Content-Type", reply.contentType}}, status);
-        return;
-    }
-    responder.writeStatusLine(status);
-    responder.writeHeader("Content-Type", reply.contentType);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    // Answers carry tokens and shop records: no cache keeps them, and no browser guesses a
+    // type other than the one given.
+    responder.writeHeader("Cache-Control", "no-store");
+    responder.writeHeader("X-Content-Type-Options", "nosniff");
     if (!allow.isEmpty())
         responder.writeHeader("Allow", allow);
     for (const auto &[name, value] : reply.headers)
         responder.writeHeader(name, value);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    if (!reply.contentType.isEmpty()) {
+        responder.writeHeader("Content-Type", reply.contentType);
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    }
     responder.writeBody(reply.body);
 }
 
@@ -171,10 +170,13 @@ QString requestHash(const QString &method, const QString &path, const QByteArray
     return QString::fromLatin1(h.result().toHex());
 }
 
-// Method, path and outcome only: never the query, headers or body.
-void logRequest(const QString &method, const QString &path, int status, const QElapsedTimer &clock)
+// Who, what and the outcome only: never the query, headers, token or body.
+void logRequest(const QString &client, qint64 employeeId, const QString &method, const QString &path, int status,
+                const QElapsedTimer &clock)
 {
-    std::fprintf(stderr, "%s %s %d %lld ms\n", qPrintable(method), qPrintable(path), status, static_cast<long long>(clock.elapsed()));
+    const QByteArray who = employeeId > 0 ? QByteArray::number(employeeId) : QByteArray("-");
+    std::fprintf(stderr, "%s %s %s %s %d %lld ms\n", qPrintable(client), who.constData(), qPrintable(method), qPrintable(path),
+                 status, static_cast<long long>(clock.elapsed()));
     std::fflush(stderr);
 }
 
@@ -213,6 +215,7 @@ bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     clock.start();
     const QString method = methodName(request.method());
     const QString path = request.url().path();
+    m_requestEmployee = 0;
     Outcome out = m_db.ready() ? dispatch(request, method, path) : Outcome{Reply::from(databaseUnavailable()), {}};
     // A lost connection is opened again and the request run once more: a change that failed
     // rolled back, so nothing of it was committed.
@@ -222,6 +225,8 @@ bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     // The database, not the request, is the trouble: the client tries again later.
     if (!out.later && out.reply.status == http::ServerError && m_db.trouble() != Database::Trouble::None)
         out.reply = Reply::from(databaseUnavailable());
+    out.client = request.remoteAddress().toString();
+    out.employeeId = m_requestEmployee;
 
     QHttpServerResponder responder = makeResponder(request, socket);
     if (out.later) {
@@ -229,15 +234,15 @@ bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         // answer is ready; its socket is then gone or closed and the answer is dropped.
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> peer(socket);
-        out.later([held, peer, method, path, clock](const Reply &reply) {
+        out.later([held, peer, method, path, clock, client = out.client, employee = out.employeeId](const Reply &reply) {
             if (peer && peer->state() == QAbstractSocket::ConnectedState)
                 send(*held, reply, {});
-            logRequest(method, path, reply.status, clock);
+            logRequest(client, employee, method, path, reply.status, clock);
         });
         return true;
     }
     send(responder, out.reply, out.allow);
-    logRequest(method, path, out.reply.status, clock);
+    logRequest(out.client, out.employeeId, method, path, out.reply.status, clock);
     return true;
 }
 
@@ -265,12 +270,14 @@ ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const 
     if (route.access == Access::SignedIn) {
         const QByteArray auth = header(request, "Authorization");
         const QByteArray prefix = "Bearer ";
-        if (!auth.startsWith(prefix))
+        // The scheme's name is case-insensitive.
+        if (auth.size() <= prefix.size() || qstrnicmp(auth.constData(), prefix.constData(), prefix.size()) != 0)
             return {Reply::error(http::Unauthorized, QStringLiteral("Please sign in.")), {}};
         const auto session = accounts::sessionFor(m_db, QString::fromLatin1(auth.mid(prefix.size()).trimmed()));
         if (!session.ok())
             return {Reply::from(session.fault()), {}};
         req.user = *session;
+        m_requestEmployee = session->employeeId;
     }
 
     if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !isJson(header(request, "Content-Type")))

@@ -33,4 +33,5 @@ private:
     VinDecoder m_vinDecoder;
     Router m_router;
     QTimer m_purge;
+    qint64 m_requestEmployee = 0; // who the request being dispatched is from, for the log
 };

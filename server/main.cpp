@@ -7,6 +7,7 @@
 #include "migrations.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QHash>
 #include <QSocketNotifier>
@@ -42,6 +43,8 @@ void usage()
                "      (the password comes from TAVREL_ADMIN_PASSWORD, or else one line of standard input)\n"
                "  tavrel-server demo --data-dir DIR [--database URL]\n"
                "URL: postgres://USER[:PASSWORD]@HOST:PORT/DATABASE; without it an SQLite file in DIR is used.\n"
+               "      A URL without a password takes it from TAVREL_DATABASE_PASSWORD, or from the first line of\n"
+               "      the file named by TAVREL_DATABASE_PASSWORD_FILE, so it need not show in the process list.\n"
                "--vin-decoder: the base address of a decoder that answers GET {URL}/DecodeVinValues/{VIN}?format=json\n"
                "      like NHTSA's vPIC (https://vpic.nhtsa.dot.gov/api/vehicles); without it VINs are decoded offline.\n",
                stderr);
@@ -83,6 +86,25 @@ std::optional<QHash<QString, QString>> parseOptions(const QStringList &args, con
     return out;
 }
 
+// The database address with the password from the environment or a file when it has none.
+QString withPassword(const QString &address)
+{
+    QUrl url(address);
+    if (address.isEmpty() || !url.password().isEmpty())
+        return address;
+    QString password = qEnvironmentVariable("TAVREL_DATABASE_PASSWORD");
+    const QString file = qEnvironmentVariable("TAVREL_DATABASE_PASSWORD_FILE");
+    if (password.isEmpty() && !file.isEmpty()) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            password = QString::fromUtf8(f.readLine()).trimmed();
+    }
+    if (password.isEmpty())
+        return address;
+    url.setPassword(password);
+    return url.toString();
+}
+
 std::unique_ptr<Database> openDatabase(const QHash<QString, QString> &opts)
 {
     if (opts.value(QStringLiteral("data-dir")).isEmpty()) {
@@ -90,7 +112,7 @@ std::unique_ptr<Database> openDatabase(const QHash<QString, QString> &opts)
         return nullptr;
     }
     QString error;
-    const auto db = Database::open(opts.value(QStringLiteral("data-dir")), opts.value(QStringLiteral("database")), &error);
+    const auto db = Database::open(opts.value(QStringLiteral("data-dir")), withPassword(opts.value(QStringLiteral("database"))), &error);
     if (!db) {
         fail(error);
         return nullptr;

@@ -32,6 +32,8 @@ struct Answer {
     QByteArray body;
     QByteArray contentType;
     QByteArray retryAfter;
+    QByteArray cacheControl;
+    QByteArray noSniff;
     QJsonValue json;
 
     QJsonObject obj() const { return json.toObject(); }
@@ -181,6 +183,7 @@ private slots:
     void createShopWithOneWordAdminName();
     void health();
     void databaseTroubleIsTemporary();
+    void answersAreNotCached();
     void login_data();
     void login();
     void loginThrottle();
@@ -334,6 +337,8 @@ Answer TestServer::callRaw(const QByteArray &method, const QString &path, const 
     a.body = reply->readAll();
     a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     a.retryAfter = reply->rawHeader("Retry-After");
+    a.cacheControl = reply->rawHeader("Cache-Control");
+    a.noSniff = reply->rawHeader("X-Content-Type-Options");
     if (!a.body.isEmpty() && a.contentType.startsWith("application/json")) {
         // "null" and other bare values are valid answers too
         const QJsonDocument doc = QJsonDocument::fromJson("[" + a.body + "]");
@@ -560,6 +565,24 @@ void TestServer::databaseTroubleIsTemporary()
     const Answer after = call("POST", "/customers", m_writerA, QJsonObject{{"first_name", "Back"}, {"last_name", "Again"}});
     QCOMPARE(after.status, 201);
     QCOMPARE(call("GET", "/health", QString()).status, 200);
+}
+
+// Tokens and records stay out of caches, whatever the answer; the bearer scheme is read in
+// any case, as HTTP has it.
+void TestServer::answersAreNotCached()
+{
+    const QString token = loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password"));
+    const QList<Answer> answers{
+        callRaw("POST", "/employees/login", QString(), R"({"email":"ann@alpha.test","password":"alpha-password"})"),
+        call("GET", "/customers", QString(), QJsonValue::Undefined, {{"Authorization", "bearer " + token.toUtf8()}}),
+        call("GET", "/customers/999999", token),
+        call("DELETE", QStringLiteral("/customers/%1").arg(makeCustomer("Gone", "Soon")), token),
+    };
+    QCOMPARE(answers[1].status, 200);
+    for (const Answer &a : answers) {
+        QCOMPARE(a.cacheControl, QByteArray("no-store"));
+        QCOMPARE(a.noSniff, QByteArray("nosniff"));
+    }
 }
 
 void TestServer::login_data()
