@@ -82,18 +82,16 @@ Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields 
     auto in = read(body);
     if (!in)
         return body.fault();
-    const auto ask = merge::ask(body.object());
-    if (!ask.ok())
-        return ask.fault();
     QList<merge::Conflict> conflicts;
-    if (ask->merges()) {
-        const auto current = fetch(db, who.shopId, id);
-        if (!current)
-            return notFound(QStringLiteral("customer"));
-        Fields merged(merge::record(kShape, nullptr, body.object(), *ask, *current, &conflicts));
-        in = read(merged);
+    const auto merged = merge::over(kShape, nullptr, body.object(), [&] { return fetch(db, who.shopId, id); },
+                                    notFound(QStringLiteral("customer")), &conflicts);
+    if (!merged.ok())
+        return merged.fault();
+    if (*merged) {
+        Fields mergedFields(**merged);
+        in = read(mergedFields);
         if (!in)
-            return merged.fault();
+            return mergedFields.fault();
     }
     auto q = db.run(QStringLiteral("UPDATE customers SET first_name = ?, last_name = ?, phone = ?, email = ?, address = ?, updated_at = ? "
                                    "WHERE shop_id = ? AND id = ?"),

@@ -85,18 +85,16 @@ Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields 
     auto values = read(body);
     if (!values)
         return body.fault();
-    const auto ask = merge::ask(body.object());
-    if (!ask.ok())
-        return ask.fault();
     QList<merge::Conflict> conflicts;
-    if (ask->merges()) {
-        const auto current = fetch(db, who.shopId, id);
-        if (!current)
-            return notFound(QStringLiteral("part"));
-        Fields merged(merge::record(kShape, nullptr, body.object(), *ask, *current, &conflicts));
-        values = read(merged);
+    const auto merged = merge::over(kShape, nullptr, body.object(), [&] { return fetch(db, who.shopId, id); },
+                                    notFound(QStringLiteral("part")), &conflicts);
+    if (!merged.ok())
+        return merged.fault();
+    if (*merged) {
+        Fields mergedFields(**merged);
+        values = read(mergedFields);
         if (!values)
-            return merged.fault();
+            return mergedFields.fault();
     }
     QVariantList args = *values;
     args << nowIso() << who.shopId << id;

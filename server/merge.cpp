@@ -183,4 +183,19 @@ QJsonObject record(const Shape &shape, const List *list, const QJsonObject &body
     return out;
 }
 
+Result<std::optional<QJsonObject>> over(const Shape &shape, const List *list, const QJsonObject &body,
+                                        const std::function<std::optional<QJsonObject>()> &current, const Fault &missing,
+                                        QList<Conflict> *conflicts)
+{
+    const auto asked = ask(body, list);
+    if (!asked.ok())
+        return asked.fault();
+    if (!asked->merges())
+        return std::optional<QJsonObject>();
+    const std::optional<QJsonObject> stored = current();
+    if (!stored)
+        return missing;
+    return std::optional(record(shape, list, body, *asked, *stored, conflicts));
+}
+
 } // namespace merge

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "fault.h"
 
 #include <QJsonArray>
@@ -78,6 +80,13 @@ QJsonObject record(const Shape &shape, const List *list, const QJsonObject &body
 // The list alone: the body's items in its order, then those added elsewhere in stored order.
 QJsonArray keyedList(const List &list, const QJsonArray &mine, const std::optional<QJsonArray> &base, const QSet<QString> &removed,
                      const QJsonArray &current, bool mineWins, QList<Conflict> *conflicts);
+
+// For a save of a whole record: nothing when the body asks for no merge (it is applied as
+// sent), else the body merged over the current record, which `current` gives (nullopt from it
+// answers `missing`).
+Result<std::optional<QJsonObject>> over(const Shape &shape, const List *list, const QJsonObject &body,
+                                        const std::function<std::optional<QJsonObject>()> &current, const Fault &missing,
+                                        QList<Conflict> *conflicts);
 
 // A save's outcome: the record as a read would answer it, and what conflicted.
 struct Saved {

@@ -152,16 +152,14 @@ Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields 
     auto values = read(db, who, body, &fault);
     if (!values)
         return fault;
-    const auto ask = merge::ask(body.object());
-    if (!ask.ok())
-        return ask.fault();
     QList<merge::Conflict> conflicts;
-    if (ask->merges()) {
-        const auto current = fetch(db, who.shopId, id);
-        if (!current)
-            return storageFault();
-        Fields merged(merge::record(shape(), nullptr, body.object(), *ask, *current, &conflicts));
-        values = read(db, who, merged, &fault);
+    const auto merged = merge::over(shape(), nullptr, body.object(), [&] { return fetch(db, who.shopId, id); },
+                                    storageFault(), &conflicts);
+    if (!merged.ok())
+        return merged.fault();
+    if (*merged) {
+        Fields mergedFields(**merged);
+        values = read(db, who, mergedFields, &fault);
         if (!values)
             return fault;
     }
