@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString kAcceptedState = QStringLiteral("accepted");
 
 const QString& kLegacyInFlightKey = kUnsettledKey;
 const QString& kLegacyIdMapKey = kIdMapKey;
@@ -17,6 +16,11 @@ const QString& kLegacyAcceptedKey = kAcceptedKey;
 QString rowKey(qint64 seq)
 {
     return kOutboxRowPrefix + QStringLiteral("%1").arg(seq, 12, 10, QLatin1Char('0'));
+}
+
+QString acceptedKey(qint64 seq)
+{
+    return kAcceptedRowPrefix + QStringLiteral("%1").arg(seq, 12, 10, QLatin1Char('0'));
 }
 
 QByteArray compact(const QJsonObject& object)
@@ -32,7 +36,6 @@ QJsonArray readArray(KeyValueStore& store, const QString& key)
 QByteArray acceptedRow(const AcceptedChange& change)
 {
     QJsonObject row = change.entry.toJson();
-    row.insert(QStringLiteral("state"), kAcceptedState);
     if (change.serverId) {
         row.insert(QStringLiteral("serverId"), double(*change.serverId));
         row.insert(QStringLiteral("localId"), double(change.localId));
@@ -66,13 +69,13 @@ std::optional<StoredOutbox> migrateLegacy(KeyValueStore& store)
         if (change.entry.entityId >= 0 || *change.serverId <= 0 || change.entry.kind.isEmpty())
             continue;
         change.entry.seq = ++seq;
-        changes.append({rowKey(seq), acceptedRow(change)});
+        changes.append({acceptedKey(seq), acceptedRow(change)});
         out.accepted.append(change);
     }
     for (const OutboxEntry& entry : outboxFromJson(acceptedList)) {
         AcceptedChange change{entry, std::nullopt};
         change.entry.seq = ++seq;
-        changes.append({rowKey(seq), acceptedRow(change)});
+        changes.append({acceptedKey(seq), acceptedRow(change)});
         out.accepted.append(change);
     }
     QSet<QString> inFlight;
@@ -107,12 +110,6 @@ StoredOutbox loadOutbox(KeyValueStore& store)
             continue;
         OutboxEntry entry = OutboxEntry::fromJson(row);
         entry.seq = key.mid(kOutboxRowPrefix.size()).toLongLong();
-        if (row.value(QLatin1String("state")).toString() == kAcceptedState) {
-            const QJsonValue serverId = row.value(QLatin1String("serverId"));
-            out.accepted.append({entry, serverId.isDouble() ? std::optional(serverId.toInteger()) : std::nullopt,
-                                 row.value(QLatin1String("localId")).toInteger()});
-            continue;
-        }
         // The id is the Idempotency-Key: it must name one entry only. A fresh one is stored
         // before anything is sent under it.
         const QString before = entry.id;
@@ -124,14 +121,33 @@ StoredOutbox loadOutbox(KeyValueStore& store)
         out.pending.append(entry);
     }
     store.writeBatch(renamed);
+    out.accepted = loadAcceptedChanges(store);
     return out;
+}
+
+QList<AcceptedChange> loadAcceptedChanges(KeyValueStore& store)
+{
+    QList<AcceptedChange> accepted;
+    for (const auto& [key, value] : store.readPrefix(kAcceptedRowPrefix)) {
+        const QJsonObject row = QJsonDocument::fromJson(value).object();
+        if (row.isEmpty())
+            continue;
+        OutboxEntry entry = OutboxEntry::fromJson(row);
+        entry.seq = key.mid(kAcceptedRowPrefix.size()).toLongLong();
+        const QJsonValue serverId = row.value(QLatin1String("serverId"));
+        accepted.append({entry, serverId.isDouble() ? std::optional(serverId.toInteger()) : std::nullopt,
+                         row.value(QLatin1String("localId")).toInteger()});
+    }
+    return accepted;
 }
 
 bool clearOutbox(KeyValueStore& store)
 {
     QList<KeyValueStore::Change> changes;
-    for (const auto& row : store.readPrefix(kOutboxRowPrefix))
-        changes.append({row.first, std::nullopt});
+    for (const QString& prefix : {kOutboxRowPrefix, kAcceptedRowPrefix}) {
+        for (const auto& row : store.readPrefix(prefix))
+            changes.append({row.first, std::nullopt});
+    }
     for (const QString& old : {kOutboxKey, kLegacyInFlightKey, kLegacyIdMapKey, kLegacyAcceptedKey})
         changes.append({old, std::nullopt});
     return store.writeBatch(changes);
@@ -165,13 +181,10 @@ bool OutboxJournal::store(const QList<OutboxEntry>& pending, const QList<Accepte
         if (written == m_written.cend() || !(*written == entry))
             changes.append({rowKey(entry.seq), compact(entry.toJson())});
     }
-    QSet<qint64> acceptedSeqs;
-    for (const AcceptedChange& change : accepted) {
-        acceptedSeqs.insert(change.entry.seq);
-        changes.append({rowKey(change.entry.seq), acceptedRow(change)});
-    }
+    for (const AcceptedChange& change : accepted)
+        changes.append({acceptedKey(change.entry.seq), acceptedRow(change)});
     for (auto it = m_written.cbegin(); it != m_written.cend(); ++it) {
-        if (!present.contains(it.key()) && !acceptedSeqs.contains(it.key()))
+        if (!present.contains(it.key()))
             changes.append({rowKey(it.key()), std::nullopt});
     }
     if (changes.isEmpty())
@@ -188,6 +201,6 @@ bool OutboxJournal::forget(const QList<AcceptedChange>& accepted)
 {
     QList<KeyValueStore::Change> changes;
     for (const AcceptedChange& change : accepted)
-        changes.append({rowKey(change.entry.seq), std::nullopt});
+        changes.append({acceptedKey(change.entry.seq), std::nullopt});
     return m_store.writeBatch(changes);
 }

@@ -9,10 +9,12 @@
 #include <optional>
 
 // The outbox on disk: one row per entry, keyed by its place in the queue, each carrying its
-// own state. An entry the server accepted keeps its row, marked accepted (with the server's id
-// for a create), until a cache write holds the change; a crash in between loses nothing from
-// this PC's copy, and the start puts such changes into the stored cache again.
+// own state. An entry the server accepted moves to a row of its own (with the server's id for a
+// create) until a cache write holds the change; a crash in between loses nothing from this PC's
+// copy, and the start puts such changes into the stored cache again. Kept apart, they are read
+// at the start without reading the queue a second time.
 inline const QString kOutboxRowPrefix = QStringLiteral("tvl.outbox.v2/");
+inline const QString kAcceptedRowPrefix = QStringLiteral("tvl.outbox.accepted.v2/");
 
 struct AcceptedChange
 {
@@ -31,6 +33,8 @@ struct StoredOutbox
 // Reads every row. An outbox kept in the older single-record form (with its lists of entries
 // in flight, accepted entries and id replacements) is turned into rows first, in one write.
 StoredOutbox loadOutbox(KeyValueStore& store);
+// The accepted changes alone.
+QList<AcceptedChange> loadAcceptedChanges(KeyValueStore& store);
 // Removes every row, accepted ones included, and what the older form kept.
 bool clearOutbox(KeyValueStore& store);
 

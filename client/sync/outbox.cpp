@@ -107,7 +107,8 @@ void Outbox::forgetOnUserChange()
 
 void Outbox::applyAcceptedChanges()
 {
-    const StoredOutbox stored = loadOutbox(m_keyValues);
+    // The queue in the state is the one the start read from disk.
+    const StoredOutbox stored{m_store.state().pending, loadAcceptedChanges(m_keyValues)};
     m_journal.adopt(stored);
     if (stored.accepted.isEmpty())
         return;
@@ -340,17 +341,21 @@ const QString kLocalIdsKey = QStringLiteral("tvl.localids.v1");
 qint64 Outbox::takeTempId()
 {
     const AppState& s = m_store.state();
-    QJsonObject handedOut = QJsonDocument::fromJson(m_keyValues.read(kLocalIdsKey).value_or(QByteArray())).object();
     const QString user = s.user ? QString::number(s.user->id) : QString();
-    const qint64 lowestHandedOut = user.isEmpty() ? 0 : std::min<qint64>(0, handedOut.value(user).toInteger());
+    // Read once per user; every id handed out is written back before it is used.
+    if (!user.isEmpty() && !m_localIdsHandedOut)
+        m_localIdsHandedOut =
+            QJsonDocument::fromJson(m_keyValues.read(kLocalIdsKey).value_or(QByteArray())).object();
+    const qint64 lowestHandedOut =
+        user.isEmpty() ? 0 : std::min<qint64>(0, m_localIdsHandedOut->value(user).toInteger());
     // The counter is stored with the cache, which may lag behind the outbox after a crash: never
     // hand out an id that a waiting change or a local record still uses.
     const qint64 lowestInUse = std::min({lowestLocalIdIn(s.pending), lowestId(s.customers), lowestId(s.vehicles),
                                          lowestId(s.workOrders), lowestId(s.inventory), lowestHandedOut});
     const qint64 id = std::min(s.nextTempId, lowestInUse - 1);
     if (!user.isEmpty()) {
-        handedOut.insert(user, double(id));
-        m_keyValues.write(kLocalIdsKey, QJsonDocument(handedOut).toJson(QJsonDocument::Compact));
+        m_localIdsHandedOut->insert(user, double(id));
+        m_keyValues.write(kLocalIdsKey, QJsonDocument(*m_localIdsHandedOut).toJson(QJsonDocument::Compact));
     }
     StatePatch p;
     p.nextTempId = id - 1;

@@ -130,6 +130,8 @@ private:
     DataLoader& m_loader;
     OutboxJournal m_journal;
     QList<Accepted> m_accepted;
+    // The lowest local id handed out to each user on this PC, as stored; read at the first take.
+    std::optional<QJsonObject> m_localIdsHandedOut;
     QString m_inFlight;
     // The user the queue and the accepted changes belong to.
     std::optional<qint64> m_owner;
