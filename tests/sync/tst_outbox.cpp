@@ -221,7 +221,10 @@ private slots:
     void answerArrivingForAnotherUserIsDropped()
     {
         rig->outbox->saveCustomer(customer("Ann"));
+        // The server keeps Bea's customer: the refresh after her save lists it.
         answer([this](const StubRequest& r) -> std::optional<StubReply> {
+            if (r.method == "GET" && r.path == "/customers" && writes(*stub).size() == 2)
+                return StubReply{200, R"([{"id": 101, "first_name": "Bea", "last_name": "Lee"}])"};
             if (r.method == "POST" && stub->requests.size() == 1) {
                 StatePatch other = cacheResetPatch();
                 other.user = std::optional(SessionUser{2, QStringLiteral("Bea Boss"), QStringLiteral("admin")});
@@ -233,7 +236,8 @@ private slots:
             return std::nullopt;
         });
         QCoro::waitFor(rig->outbox->syncNow());
-        QTRY_VERIFY(rig->state().pending.isEmpty());
+        // Bea's pass sends her customer and then refreshes; the state is read once it is over.
+        QTRY_VERIFY(rig->state().pending.isEmpty() && refreshed(*stub) && !rig->state().syncing);
         QCOMPARE(writes(*stub), (QList<QByteArray>{"POST /customers", "POST /customers"}));
         QCOMPARE(stub->requests[1].header("Authorization"), QByteArray("Bearer token-b"));
         QCOMPARE(rig->state().customers.size(), 1);
