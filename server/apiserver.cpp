@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "idempotency.h"
+#include "jsonbody.h"
 #include "routes.h"
 
 #include <QCryptographicHash>
@@ -48,90 +49,6 @@ QByteArray header(const QHttpServerRequest &request, const QByteArray &name)
             return value;
     }
     return QByteArray();
-}
-
-// Whether a Content-Type names JSON. A charset may be given, and then only UTF-8, the one JSON has.
-bool isJson(const QByteArray &contentType)
-{
-    const QList<QByteArray> parts = contentType.split(';');
-    if (parts.first().trimmed().toLower() != "application/json")
-        return false;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray p = parts.at(i).trimmed();
-        if (p.isEmpty())
-            continue;
-        const qsizetype eq = p.indexOf('=');
-        if (eq < 0 || p.left(eq).trimmed().toLower() != "charset")
-            return false;
-        QByteArray value = p.mid(eq + 1).trimmed().toLower();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1).chopped(1);
-        if (value != "utf-8" && value != "utf8")
-            return false;
-    }
-    return true;
-}
-
-// What Qt's parser lets pass silently: it keeps the last of repeated keys and reads an unknown
-// escape such as \q as the letter. One pass over text the parser accepted counts the keys (the
-// strings a colon follows) and checks each escape; the parsed document must hold as many keys.
-struct RawJson {
-    qsizetype keys = 0;
-    bool badEscape = false;
-};
-
-RawJson scanJson(const QByteArray &raw)
-{
-    RawJson out;
-    const qsizetype n = raw.size();
-    const char *s = raw.constData();
-    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] != '"')
-            continue;
-        for (++i; i < n && s[i] != '"'; ++i) {
-            if (s[i] != '\\')
-                continue;
-            if (++i >= n)
-                break;
-            switch (s[i]) {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-                break;
-            case 'u':
-                if (i + 4 >= n || !isHex(s[i + 1]) || !isHex(s[i + 2]) || !isHex(s[i + 3]) || !isHex(s[i + 4])) {
-                    out.badEscape = true;
-                    return out;
-                }
-                i += 4;
-                break;
-            default:
-                out.badEscape = true;
-                return out;
-            }
-        }
-        qsizetype j = i + 1;
-        while (j < n && (s[j] == ' ' || s[j] == '\t' || s[j] == '\n' || s[j] == '\r'))
-            ++j;
-        if (j < n && s[j] == ':')
-            ++out.keys;
-        i = j - 1;
-    }
-    return out;
-}
-
-qsizetype keyCount(const QJsonValue &v)
-{
-    qsizetype n = 0;
-    if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        n += o.size();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            n += keyCount(it.value());
-    } else if (v.isArray()) {
-        for (const QJsonValue &item : v.toArray())
-            n += keyCount(item);
-    }
-    return n;
 }
 
 bool isChange(const QString &method)
@@ -280,20 +197,13 @@ ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const 
         m_requestEmployee = session->employeeId;
     }
 
-    if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !isJson(header(request, "Content-Type")))
+    if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !jsonbody::isJson(header(request, "Content-Type")))
         return {Reply::error(http::UnsupportedMediaType, QStringLiteral("The request body must be sent as application/json.")), {}};
-    if (!raw.trimmed().isEmpty()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(raw, &error);
-        if (error.error != QJsonParseError::NoError)
-            return {Reply::error(http::BadRequest, QStringLiteral("The request body is not valid JSON.")), {}};
-        req.body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-        const RawJson scanned = scanJson(raw);
-        if (scanned.badEscape)
-            return {Reply::error(http::BadRequest, QStringLiteral("The request body is not valid JSON: a text has an unknown escape.")), {}};
-        if (scanned.keys != keyCount(req.body))
-            return {Reply::error(http::BadRequest, QStringLiteral("The request body is not valid JSON: an object repeats a key.")), {}};
-    }
+    Fault bad;
+    const std::optional<QJsonValue> body = jsonbody::parse(raw, &bad);
+    if (!body)
+        return {Reply::from(bad), {}};
+    req.body = *body;
     if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !req.body.isObject())
         return {Reply::error(http::BadRequest, QStringLiteral("The request body must be a JSON object.")), {}};
 
