@@ -5,73 +5,45 @@
 #include "jsonbody.h"
 #include "routes.h"
 
+#include "workerpool.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
-#include <QJsonParseError>
-#include <QPointer>
-#include <QTcpSocket>
-#include <QTextStream>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <cstdio>
 #include <memory>
 
 struct ApiServer::Outcome {
     Reply reply;
-    QByteArray allow; // for 405
+    QByteArray allow = {}; // for 405
     std::function<void(Respond)> later = {}; // set when the route answers later
-    QString client = {};                     // for the log
     qint64 employeeId = 0;                   // the signed-in employee, for the log; 0 for none
 };
 
 namespace {
-
-QString methodName(QHttpServerRequest::Method m)
-{
-    switch (m) {
-    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
-    default: return QStringLiteral("OTHER");
-    }
-}
-
-QByteArray header(const QHttpServerRequest &request, const QByteArray &name)
-{
-    for (const auto &[key, value] : request.headers()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return QByteArray();
-}
 
 bool isChange(const QString &method)
 {
     return method == QLatin1String("POST") || method == QLatin1String("PUT") || method == QLatin1String("DELETE");
 }
 
-void send(QHttpServerResponder &responder, const Reply &reply, const QByteArray &allow)
+HttpHead headFor(const Reply &reply, const QByteArray &allow)
 {
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    HttpHead head;
+    head.status = reply.status;
     // Answers carry tokens and shop records: no cache keeps them, and no browser guesses a
     // type other than the one given.
-    responder.writeHeader("Cache-Control", "no-store");
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    head.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+    head.headers.append(qMakePair(QByteArray("X-Content-Type-Options"), QByteArray("nosniff")));
     if (!allow.isEmpty())
-        responder.writeHeader("Allow", allow);
-    for (const auto &[name, value] : reply.headers)
-        responder.writeHeader(name, value);
-    if (!reply.contentType.isEmpty()) {
-        responder.writeHeader("Content-Type", reply.contentType);
-        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    }
-    responder.writeBody(reply.body);
+        head.headers.append(qMakePair(QByteArray("Allow"), QByteArray(allow)));
+    head.headers.append(reply.headers);
+    if (!reply.contentType.isEmpty())
+        head.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(reply.contentType)));
+    return head;
 }
 
 // What an Idempotency-Key stands for: this exact request, so that the key reused for another
@@ -105,7 +77,7 @@ Fault databaseUnavailable()
 
 } // namespace
 
-ApiServer::ApiServer(Database &db, QObject *parent) : QAbstractHttpServer(parent), m_db(db)
+ApiServer::ApiServer(Database &db, WorkerPool &pool, QObject *parent) : QObject(parent), m_db(db), m_pool(pool)
 {
     // Healthy means the database answers too: a load balancer must not send work here while
     // it does not.
@@ -120,110 +92,124 @@ ApiServer::ApiServer(Database &db, QObject *parent) : QAbstractHttpServer(parent
     addShopRoutes(m_router);
     addVinRoutes(m_router, m_vinDecoder);
 
-    idempotency::purge(m_db);
+    auto purge = [this] {
+        std::lock_guard lock(m_changes);
+        if (m_db.ready())
+            idempotency::purge(m_db);
+    };
+    purge();
     m_purge.setInterval(60 * 60 * 1000);
-    connect(&m_purge, &QTimer::timeout, this, [this] { idempotency::purge(m_db); });
+    connect(&m_purge, &QTimer::timeout, this, purge);
     m_purge.start();
 }
 
-bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void ApiServer::handle(HttpRequest &&request, std::shared_ptr<HttpExchange> exchange)
+{
+    // The one public change is the sign-in, which hashes a password: the pool gives such work
+    // only some of its threads.
+    const bool heavy = request.method == "POST" && request.target.startsWith("/employees/login");
+    m_pool.post([this, request = std::move(request), exchange = std::move(exchange)](Database *db) { run(db, request, exchange); },
+                heavy);
+}
+
+void ApiServer::run(Database *db, const HttpRequest &request, const std::shared_ptr<HttpExchange> &exchange)
 {
     QElapsedTimer clock;
     clock.start();
-    const QString method = methodName(request.method());
-    const QString path = request.url().path();
-    m_requestEmployee = 0;
-    Outcome out = m_db.ready() ? dispatch(request, method, path) : Outcome{Reply::from(databaseUnavailable()), {}};
+    const QString method = QString::fromLatin1(request.method);
+    const QString path = QUrl(QString::fromUtf8(request.target)).path();
+    Outcome out = db && db->ready() ? dispatch(*db, request, method, path) : Outcome{Reply::from(databaseUnavailable())};
     // A lost connection is opened again and the request run once more: a change that failed
-    // rolled back, so nothing of it was committed.
-    if (!out.later && out.reply.status == http::ServerError && m_db.trouble() == Database::Trouble::Unreachable
-        && m_db.ready())
-        out = dispatch(request, method, path);
+    // rolled back, so nothing of it was committed. Each worker finds its own connection lost.
+    if (db && !out.later && !out.reply.isSuccess() && db->trouble() == Database::Trouble::Unreachable && db->ready())
+        out = dispatch(*db, request, method, path);
     // The database, not the request, is the trouble: the client tries again later.
-    if (!out.later && out.reply.status == http::ServerError && m_db.trouble() != Database::Trouble::None)
+    if (db && !out.later && out.reply.status == http::ServerError && db->trouble() != Database::Trouble::None)
         out.reply = Reply::from(databaseUnavailable());
-    out.client = request.remoteAddress().toString();
-    out.employeeId = m_requestEmployee;
 
-    QHttpServerResponder responder = makeResponder(request, socket);
     if (out.later) {
-        // The server goes on with other requests meanwhile. The client may hang up before the
-        // answer is ready; its socket is then gone or closed and the answer is dropped.
-        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-        QPointer<QTcpSocket> peer(socket);
-        out.later([held, peer, method, path, clock, client = out.client, employee = out.employeeId](const Reply &reply) {
-            if (peer && peer->state() == QAbstractSocket::ConnectedState)
-                send(*held, reply, {});
-            logRequest(client, employee, method, path, reply.status, clock);
-        });
-        return true;
+        // Waits on another service: that runs on this object's thread, and the worker goes on
+        // with other requests meanwhile.
+        QMetaObject::invokeMethod(this, [exchange, later = std::move(out.later), method, path, clock, client = request.peer,
+                                         employee = out.employeeId] {
+            later([exchange, method, path, clock, client, employee](const Reply &reply) {
+                exchange->send(headFor(reply, {}), reply.body);
+                logRequest(client, employee, method, path, reply.status, clock);
+            });
+        }, Qt::QueuedConnection);
+        return;
     }
-    send(responder, out.reply, out.allow);
-    logRequest(out.client, out.employeeId, method, path, out.reply.status, clock);
-    return true;
+    if (out.reply.stream) {
+        // The list starts at once; a client that has gone stops the work.
+        bool whole = exchange->open(headFor(out.reply, out.allow));
+        if (whole)
+            whole = out.reply.stream([&exchange](const QByteArray &piece) { return exchange->write(piece); });
+        if (whole)
+            exchange->finish();
+        else
+            exchange->abort();
+        logRequest(request.peer, out.employeeId, method, path, whole ? out.reply.status : 0, clock);
+        return;
+    }
+    exchange->send(headFor(out.reply, out.allow), out.reply.body);
+    logRequest(request.peer, out.employeeId, method, path, out.reply.status, clock);
 }
 
-void ApiServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+ApiServer::Outcome ApiServer::dispatch(Database &db, const HttpRequest &request, const QString &method, const QString &path)
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, Reply::error(http::NotFound, QStringLiteral("Not found.")), {});
-}
-
-ApiServer::Outcome ApiServer::dispatch(const QHttpServerRequest &request, const QString &method, const QString &path)
-{
-    const QByteArray raw = request.body();
-    if (raw.size() > kMaxBody)
-        return {Reply::error(http::TooLarge, QStringLiteral("The request is too large (at most 32 MB).")), {}};
-
+    const QByteArray &raw = request.body;
     const Router::Match match = m_router.match(method, path);
     if (!match.route) {
         if (match.pathKnown)
             return {Reply::error(http::MethodNotAllowed, QStringLiteral("This method is not allowed here.")), match.allowed.join(QStringLiteral(", ")).toLatin1()};
-        return {Reply::error(http::NotFound, QStringLiteral("Not found.")), {}};
+        return {Reply::error(http::NotFound, QStringLiteral("Not found."))};
     }
     const Route &route = *match.route;
 
-    Request req{m_db, method, path, QUrlQuery(request.url()), QJsonObject(), match.ids, Session(), request.remoteAddress().toString()};
+    Request req{db, method, path, QUrlQuery(QUrl(QString::fromUtf8(request.target))), QJsonObject(), match.ids, Session(), request.peer};
+    qint64 employee = 0;
     if (route.access == Access::SignedIn) {
-        const QByteArray auth = header(request, "Authorization");
+        const QByteArray auth = request.header("Authorization");
         const QByteArray prefix = "Bearer ";
         // The scheme's name is case-insensitive.
         if (auth.size() <= prefix.size() || qstrnicmp(auth.constData(), prefix.constData(), prefix.size()) != 0)
-            return {Reply::error(http::Unauthorized, QStringLiteral("Please sign in.")), {}};
-        const auto session = accounts::sessionFor(m_db, QString::fromLatin1(auth.mid(prefix.size()).trimmed()));
+            return {Reply::error(http::Unauthorized, QStringLiteral("Please sign in."))};
+        const auto session = accounts::sessionFor(db, QString::fromLatin1(auth.mid(prefix.size()).trimmed()));
         if (!session.ok())
-            return {Reply::from(session.fault()), {}};
+            return {Reply::from(session.fault())};
         req.user = *session;
-        m_requestEmployee = session->employeeId;
+        employee = session->employeeId;
     }
+    auto done = [employee](Reply reply) { return Outcome{std::move(reply), {}, {}, employee}; };
 
-    if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !jsonbody::isJson(header(request, "Content-Type")))
-        return {Reply::error(http::UnsupportedMediaType, QStringLiteral("The request body must be sent as application/json.")), {}};
+    if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !jsonbody::isJson(request.header("Content-Type")))
+        return done(Reply::error(http::UnsupportedMediaType, QStringLiteral("The request body must be sent as application/json.")));
     Fault bad;
     const std::optional<QJsonValue> body = jsonbody::parse(raw, &bad);
     if (!body)
-        return {Reply::from(bad), {}};
+        return done(Reply::from(bad));
     req.body = *body;
     if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !req.body.isObject())
-        return {Reply::error(http::BadRequest, QStringLiteral("The request body must be a JSON object.")), {}};
+        return done(Reply::error(http::BadRequest, QStringLiteral("The request body must be a JSON object.")));
 
     if (route.deferred)
-        return {Reply(), {}, [handler = route.deferred, req](Respond respond) mutable { handler(req, std::move(respond)); }};
+        return {Reply(), {}, [handler = route.deferred, req](Respond respond) mutable { handler(req, std::move(respond)); }, employee};
     if (!isChange(method))
-        return {route.handler(req), {}};
+        return done(route.handler(req));
     if (route.access == Access::Public) // sign-in: its failed attempts must stay recorded
-        return {route.handler(req), {}};
+        return done(route.handler(req));
 
-    const QString key = QString::fromUtf8(header(request, "Idempotency-Key")).trimmed();
+    const QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
     if (key.size() > 200)
-        return {Reply::error(http::BadRequest, QStringLiteral("The Idempotency-Key is too long.")), {}};
-    return {runChange(req, route, key, key.isEmpty() ? QString() : requestHash(method, path, raw)), {}};
+        return done(Reply::error(http::BadRequest, QStringLiteral("The Idempotency-Key is too long.")));
+    std::lock_guard lock(m_changes);
+    return done(runChange(req, route, key, key.isEmpty() ? QString() : requestHash(method, path, raw)));
 }
 
 Reply ApiServer::runChange(Request &req, const Route &route, const QString &key, const QString &hash)
 {
     if (!key.isEmpty()) {
-        const auto stored = idempotency::find(m_db, req.user.shopId, req.user.employeeId, key);
+        const auto stored = idempotency::find(req.db, req.user.shopId, req.user.employeeId, key);
         if (!stored)
             return Reply::from(storageFault());
         if (*stored) {
@@ -235,7 +221,7 @@ Reply ApiServer::runChange(Request &req, const Route &route, const QString &key,
             return s.reply;
         }
     }
-    Transaction tx(m_db);
+    Transaction tx(req.db);
     if (!tx.isOpen())
         return Reply::from(storageFault());
     Reply reply = route.handler(req);
@@ -243,7 +229,7 @@ Reply ApiServer::runChange(Request &req, const Route &route, const QString &key,
     // changes that did not conflict stand, and a resend of the key must see the same answer.
     if (!reply.isSuccess() && !reply.keepsChanges)
         return reply;
-    if (!key.isEmpty() && !idempotency::save(m_db, req.user.shopId, req.user.employeeId, key, req.method, req.path, hash, reply))
+    if (!key.isEmpty() && !idempotency::save(req.db, req.user.shopId, req.user.employeeId, key, req.method, req.path, hash, reply))
         return Reply::from(storageFault());
     if (!tx.commit())
         return Reply::from(storageFault());

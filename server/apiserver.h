@@ -1,37 +1,45 @@
 #pragma once
 
 #include "database.h"
+#include "httpfront.h"
 #include "router.h"
 #include "vindecoder.h"
 
-#include <QAbstractHttpServer>
+#include <QObject>
 #include <QTimer>
 
-// The HTTP front: size limit, routing, sign-in check, idempotent replays, one transaction per
-// change, JSON error answers and one log line per request.
-class ApiServer : public QAbstractHttpServer {
-public:
-    explicit ApiServer(Database &db, QObject *parent = nullptr);
+#include <memory>
+#include <mutex>
 
-    static constexpr qsizetype kMaxBody = 32 * 1024 * 1024;
+class WorkerPool;
+
+// What requests mean: routing, sign-in check, idempotent replays, one transaction per change,
+// JSON error answers and one log line per request. Requests arrive on the HTTP front's threads
+// and run on the worker pool, each worker with its own database connection; changes run one at a
+// time, so a merge never reads a record another change is writing.
+class ApiServer : public QObject {
+public:
+    // db: this thread's connection, for the hourly clean-up.
+    ApiServer(Database &db, WorkerPool &pool, QObject *parent = nullptr);
 
     // The outside VIN decoder to ask (vPIC "DecodeVinValues" form); without one, VINs are decoded
     // from what they encode themselves.
     void setVinDecoder(const QUrl &base) { m_vinDecoder.setRemote(base); }
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    // From the HTTP front's threads; returns at once.
+    void handle(HttpRequest &&request, std::shared_ptr<HttpExchange> exchange);
 
 private:
     struct Outcome;
-    Outcome dispatch(const QHttpServerRequest &request, const QString &method, const QString &path);
+    void run(Database *db, const HttpRequest &request, const std::shared_ptr<HttpExchange> &exchange);
+    Outcome dispatch(Database &db, const HttpRequest &request, const QString &method, const QString &path);
     // hash: of the request's method, path and body, stored with the answer under the key.
     Reply runChange(Request &req, const Route &route, const QString &idempotencyKey, const QString &hash);
 
     Database &m_db;
+    WorkerPool &m_pool;
     VinDecoder m_vinDecoder;
     Router m_router;
     QTimer m_purge;
-    qint64 m_requestEmployee = 0; // who the request being dispatched is from, for the log
+    std::mutex m_changes; // one change at a time
 };

@@ -123,9 +123,32 @@ std::optional<QVariant> Database::scalar(const QString &sql, const QVariantList 
 
 bool Database::begin()
 {
+    // SQLite: take the write lock at once. A transaction that reads first and writes later would
+    // fail at its first write if another connection wrote in between, instead of waiting.
+    if (m_dialect == Dialect::Sqlite) {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            qWarning().noquote() << "Cannot begin a transaction:" << firstLine(q.lastError().text());
+            noteFailure(q.lastError());
+            return false;
+        }
+        return true;
+    }
     if (!m_db.transaction()) {
         qWarning().noquote() << "Cannot begin a transaction:" << firstLine(m_db.lastError().text());
         noteFailure(m_db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Database::beginSnapshot()
+{
+    QSqlQuery q(m_db);
+    const QString sql = m_dialect == Dialect::Sqlite ? QStringLiteral("BEGIN")
+                                                     : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    if (!q.exec(sql)) {
+        noteFailure(q.lastError());
         return false;
     }
     return true;
@@ -150,7 +173,12 @@ void Database::noteFailure(const QSqlError &error)
 bool Database::healthy()
 {
     QSqlQuery q(m_db);
-    return m_db.isOpen() && q.exec(QStringLiteral("SELECT 1")) && q.next();
+    if (m_db.isOpen() && q.exec(QStringLiteral("SELECT 1")) && q.next())
+        return true;
+    // The connection is found lost only when it is used; the next ready() opens it again.
+    if (m_dialect == Dialect::Postgres)
+        m_trouble = Trouble::Unreachable;
+    return false;
 }
 
 bool Database::ready()

@@ -14,7 +14,7 @@
 
 enum class Dialect { Sqlite, Postgres };
 
-// The one connection of this process. All database work runs on the thread that opened it.
+// One connection. All its work runs on the thread that opened it; each worker has its own.
 class Database {
 public:
     ~Database();
@@ -32,6 +32,8 @@ public:
     std::optional<QVariant> scalar(const QString &sql, const QVariantList &args = {});
 
     bool begin();
+    // A read-only transaction whose reads all see the same moment, for answers read in parts.
+    bool beginSnapshot();
     bool commit();
     void rollback();
 

@@ -5,10 +5,12 @@
 #include "database.h"
 #include "demo.h"
 #include "migrations.h"
+#include "workerpool.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
+#include <QThread>
 #include <QHash>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -18,6 +20,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -39,6 +42,7 @@ void usage()
 {
     std::fputs("Usage:\n"
                "  tavrel-server serve --data-dir DIR [--listen HOST:PORT] [--database URL] [--vin-decoder URL]\n"
+               "      [--tls-cert FILE --tls-key FILE] [--workers N] [--max-connections N] [--idle-timeout SECONDS]\n"
                "  tavrel-server create-shop --data-dir DIR [--database URL] --name NAME --admin-name \"FIRST LAST\" --admin-email EMAIL\n"
                "      (the password comes from TAVREL_ADMIN_PASSWORD, or else one line of standard input)\n"
                "  tavrel-server demo --data-dir DIR [--database URL]\n"
@@ -46,7 +50,13 @@ void usage()
                "      A URL without a password takes it from TAVREL_DATABASE_PASSWORD, or from the first line of\n"
                "      the file named by TAVREL_DATABASE_PASSWORD_FILE, so it need not show in the process list.\n"
                "--vin-decoder: the base address of a decoder that answers GET {URL}/DecodeVinValues/{VIN}?format=json\n"
-               "      like NHTSA's vPIC (https://vpic.nhtsa.dot.gov/api/vehicles); without it VINs are decoded offline.\n",
+               "      like NHTSA's vPIC (https://vpic.nhtsa.dot.gov/api/vehicles); without it VINs are decoded offline.\n"
+               "--tls-cert, --tls-key: PEM files; with them the server speaks HTTPS only. Without them it speaks plain\n"
+               "      HTTP, fit for the shop's own network; beyond it, put it behind a TLS proxy.\n"
+               "--workers: threads for database work (default: the number of cores + 2, at least 4);\n"
+               "--max-connections: open connections at most (default 512); idle ones give way to new ones.\n"
+               "--idle-timeout: a connection that sends no request this long is closed (default 30; a new\n"
+               "      connection's first request head must arrive within 15 seconds, or this if shorter).\n",
                stderr);
 }
 
@@ -170,17 +180,76 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 
-    ApiServer server(*db);
-    server.setVinDecoder(vinDecoder);
-    const quint16 actual = server.listen(address, static_cast<quint16>(port));
-    if (actual == 0) {
-        fail(QStringLiteral("cannot listen on %1").arg(listen));
+    const QString certificate = opts.value(QStringLiteral("tls-cert"));
+    const QString key = opts.value(QStringLiteral("tls-key"));
+    if (certificate.isEmpty() != key.isEmpty()) {
+        fail(QStringLiteral("--tls-cert and --tls-key go together"));
+        return 2;
+    }
+    const int cores = std::max(1, QThread::idealThreadCount());
+    bool countOk = true;
+    const int workers = opts.contains(QStringLiteral("workers")) ? opts.value(QStringLiteral("workers")).toInt(&countOk) : std::max(4, cores + 2);
+    if (!countOk || workers < 1 || workers > 256) {
+        fail(QStringLiteral("--workers must be a number from 1 to 256"));
+        return 2;
+    }
+    const int maxConnections = opts.contains(QStringLiteral("max-connections")) ? opts.value(QStringLiteral("max-connections")).toInt(&countOk) : 512;
+    if (!countOk || maxConnections < 1 || maxConnections > 100000) {
+        fail(QStringLiteral("--max-connections must be a number from 1 to 100000"));
+        return 2;
+    }
+
+    const int idle = opts.contains(QStringLiteral("idle-timeout")) ? opts.value(QStringLiteral("idle-timeout")).toInt(&countOk) : 30;
+    if (!countOk || idle < 1 || idle > 3600) {
+        fail(QStringLiteral("--idle-timeout must be a number of seconds from 1 to 3600"));
+        return 2;
+    }
+
+    // Each worker opens its own connection to the same database; the schema is already current.
+    const QString dataDir = opts.value(QStringLiteral("data-dir"));
+    const QString url = withPassword(opts.value(QStringLiteral("database")));
+    // Hashing takes a core each: at most all but one of them, and never every worker.
+    WorkerPool pool([dataDir, url]() -> std::unique_ptr<Database> {
+        QString error;
+        const auto opened = Database::open(dataDir, url, &error);
+        if (!opened) {
+            std::fprintf(stderr, "tavrel-server: %s\n", qPrintable(error));
+            return nullptr;
+        }
+        return std::unique_ptr<Database>(*opened);
+    }, workers, std::clamp(cores - 1, 1, std::max(1, workers - 2)));
+    ApiServer api(*db, pool);
+    api.setVinDecoder(vinDecoder);
+
+    HttpFront::Options options;
+    options.host = address.toString();
+    options.port = static_cast<quint16>(port);
+    options.ioThreads = std::clamp(cores, 2, 8);
+    options.maxConnections = maxConnections;
+    options.idleTimeout = std::chrono::seconds(idle);
+    options.headerTimeout = std::min(options.headerTimeout, options.idleTimeout);
+    options.tlsCertificate = certificate;
+    options.tlsKey = key;
+    HttpFront front(options, [&api](HttpRequest &&request, std::shared_ptr<HttpExchange> exchange) {
+        api.handle(std::move(request), std::move(exchange));
+    });
+    QString error;
+    if (!front.start(&error)) {
+        fail(QStringLiteral("cannot listen on %1: %2").arg(listen, error));
         return 1;
     }
     const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(host) : host;
-    std::fprintf(stdout, "listening on http://%s:%u\n", qPrintable(shown), static_cast<unsigned>(actual));
+    if (front.secure()) {
+        std::fprintf(stdout, "listening on https://%s:%u\n", qPrintable(shown), static_cast<unsigned>(front.port()));
+    } else {
+        std::fprintf(stdout, "listening on http://%s:%u (plain HTTP: beyond the shop's own network, put it behind a TLS proxy "
+                             "or start it with --tls-cert and --tls-key)\n",
+                     qPrintable(shown), static_cast<unsigned>(front.port()));
+    }
     std::fflush(stdout);
     const int rc = app.exec();
+    // No new requests first; then the running ones finish and the waiting ones are dropped.
+    front.stop();
     std::fprintf(stderr, "tavrel-server stopped\n");
     return rc;
 }
@@ -258,7 +327,8 @@ int main(int argc, char **argv)
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("serve")) {
         const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("database"),
-                                              QStringLiteral("vin-decoder")});
+                                              QStringLiteral("vin-decoder"), QStringLiteral("tls-cert"), QStringLiteral("tls-key"),
+                                              QStringLiteral("workers"), QStringLiteral("max-connections"), QStringLiteral("idle-timeout")});
         return opts ? serve(app, *opts) : 2;
     }
     if (command == QLatin1String("create-shop")) {

@@ -10,12 +10,23 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
+// Takes the next piece of a streamed answer; false once the client has gone, and the producer stops.
+using Sink = std::function<bool(const QByteArray &piece)>;
+// Makes a streamed answer piece by piece; false when it failed half-way (the client then sees the
+// answer cut short, never a shorter list that looks whole).
+using Producer = std::function<bool(const Sink &sink)>;
+
 // What a handler answers: a status with a JSON text (or raw bytes for images).
 struct Reply {
     int status = http::Ok;
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers; // beyond Content-Type
+    // Set for an answer made while it is sent (a long list): body is then unused. It runs on the
+    // handler's thread, right after the handler.
+    Producer stream;
     // A refusal whose change still stands: the transaction commits and an Idempotency-Key keeps it.
     bool keepsChanges = false;
 
@@ -61,6 +72,12 @@ struct Reply {
         Reply r;
         r.body = data;
         r.contentType = mime;
+        return r;
+    }
+    static Reply streamed(Producer producer)
+    {
+        Reply r;
+        r.stream = std::move(producer);
         return r;
     }
     bool isSuccess() const { return status >= 200 && status < 300; }

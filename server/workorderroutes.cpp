@@ -8,8 +8,14 @@ void addWorkOrderRoutes(Router &router)
 {
     const QString get = QStringLiteral("GET"), post = QStringLiteral("POST"), put = QStringLiteral("PUT"), del = QStringLiteral("DELETE");
 
-    router.add(get, QStringLiteral("/work-orders"), [](Request &r) { return answer(workorders::list(r.db, r.user)); });
-    router.add(get, QStringLiteral("/work-orders/mine"), [](Request &r) { return answer(workorders::mine(r.db, r.user)); });
+    auto list = [](bool mineOnly) {
+        return [mineOnly](Request &r) {
+            const auto producer = workorders::stream(r.db, r.user, mineOnly);
+            return producer.ok() ? Reply::streamed(*producer) : Reply::from(producer.fault());
+        };
+    };
+    router.add(get, QStringLiteral("/work-orders"), list(false));
+    router.add(get, QStringLiteral("/work-orders/mine"), list(true));
     router.add(post, QStringLiteral("/work-orders"), managersOnly([](Request &r) {
         Fields f(r.body.toObject());
         return answer(workorders::create(r.db, r.user, f), 201);

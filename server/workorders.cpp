@@ -7,6 +7,7 @@
 #include "rows.h"
 
 #include <QHash>
+#include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 
@@ -116,6 +117,35 @@ Result<QJsonArray> select(Database &db, const Session &who, const QString &where
     for (const QJsonObject &o : orders)
         out.append(o);
     return out;
+}
+
+// Fills parts_lines of a batch of work orders from one query over just their lines.
+bool attachBatchLines(Database &db, qint64 shopId, QList<QJsonObject> &orders)
+{
+    if (orders.isEmpty())
+        return true;
+    QString marks;
+    QVariantList args{shopId};
+    for (const QJsonObject &o : orders) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        args << o.value(QStringLiteral("id")).toInteger();
+    }
+    auto q = db.run(QStringLiteral("SELECT id, work_order_id, line_key, description, quantity, unit_cost_cents AS unit_cost, line_type "
+                                   "FROM work_order_lines WHERE shop_id = ? AND work_order_id IN (") + marks
+                        + QStringLiteral(") ORDER BY work_order_id, position"),
+                    args);
+    if (!q)
+        return false;
+    QHash<qint64, QJsonArray> lines;
+    while (q->next()) {
+        QJsonObject line = jsonRow(*q);
+        line.remove(QStringLiteral("work_order_id"));
+        centsToDollars(line, {QStringLiteral("unit_cost")});
+        lines[q->value(1).toLongLong()].append(line);
+    }
+    for (QJsonObject &o : orders)
+        o.insert(QStringLiteral("parts_lines"), lines.value(o.value(QStringLiteral("id")).toInteger()));
+    return true;
 }
 
 std::optional<QJsonObject> fetch(Database &db, const Session &who, qint64 id)
@@ -257,14 +287,55 @@ bool writeLines(Database &db, const Session &who, qint64 orderId, const QList<Li
 
 } // namespace
 
-Result<QJsonArray> list(Database &db, const Session &who)
+Result<Producer> stream(Database &db, const Session &who, bool mineOnly)
 {
-    return select(db, who, QStringLiteral("WHERE w.shop_id = ?"), {who.shopId});
-}
-
-Result<QJsonArray> mine(Database &db, const Session &who)
-{
-    return select(db, who, QStringLiteral("WHERE w.shop_id = ? AND w.employee_id = ?"), {who.shopId, who.employeeId});
+    // One moment for every batch: an order saved meanwhile is either whole or absent. Begun here,
+    // so that a database that fails answers with an error instead of a cut-off list.
+    if (!db.beginSnapshot())
+        return storageFault();
+    struct Snapshot {
+        Database &db;
+        ~Snapshot() { db.rollback(); }
+    };
+    auto snapshot = std::make_shared<Snapshot>(Snapshot{db});
+    return Producer([&db, who, mineOnly, snapshot](const Sink &sink) {
+        QVariantList args{who.shopId};
+        if (mineOnly)
+            args << who.employeeId;
+        auto q = db.run(kSelect + (mineOnly ? QStringLiteral("WHERE w.shop_id = ? AND w.employee_id = ?") : QStringLiteral("WHERE w.shop_id = ?"))
+                            + QStringLiteral(" ORDER BY w.id DESC"),
+                        args);
+        if (!q)
+            return false;
+        constexpr qsizetype kBatch = 500;
+        QList<QJsonObject> batch;
+        batch.reserve(kBatch);
+        QByteArray out("[");
+        bool first = true;
+        auto flush = [&] {
+            if (!attachBatchLines(db, who.shopId, batch))
+                return false;
+            for (const QJsonObject &o : std::as_const(batch)) {
+                if (!first)
+                    out += ',';
+                first = false;
+                out += QJsonDocument(o).toJson(QJsonDocument::Compact);
+            }
+            batch.clear();
+            const bool sent = sink(out);
+            out.clear();
+            return sent;
+        };
+        while (q->next()) {
+            batch.append(toJson(*q));
+            if (batch.size() == kBatch && !flush())
+                return false;
+        }
+        if (!batch.isEmpty() && !flush())
+            return false;
+        out += ']';
+        return sink(out);
+    });
 }
 
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body)

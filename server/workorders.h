@@ -3,6 +3,7 @@
 #include "database.h"
 #include "fields.h"
 #include "merge.h"
+#include "reply.h"
 #include "session.h"
 
 #include <QJsonArray>
@@ -11,9 +12,9 @@
 // Work orders with their part lines and the fields the server derives for them.
 namespace workorders {
 
-Result<QJsonArray> list(Database &db, const Session &who);
-// The work orders assigned to the caller.
-Result<QJsonArray> mine(Database &db, const Session &who);
+// The shop's work orders as a JSON array written in parts, newest first: the first orders go out
+// while the rest are read, and memory holds one batch. mineOnly: only those assigned to the caller.
+Result<Producer> stream(Database &db, const Session &who, bool mineOnly);
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body);
 // A technician may edit only work orders assigned to them and may not reassign them. With "base"
 // or "removed_line_keys" in the body, a three-way merge (see merge.h); lines merge by line_key.

@@ -181,7 +181,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(server.readAllStandardOutput())).contains('\n')
                                      && output.contains(QStringLiteral("listening on ")),
                                  20000);
-        const QString address = output.section(QStringLiteral("listening on "), 1).section('\n', 0, 0).trimmed();
+        const QString address = output.section(QStringLiteral("listening on "), 1).section('\n', 0, 0).section(' ', 0, 0);
 
         QTemporaryDir clientData;
         App app({.dataFolder = clientData.path(),

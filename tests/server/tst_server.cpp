@@ -461,7 +461,8 @@ void TestServer::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
     const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
     QVERIFY2(line.startsWith(QLatin1String("listening on http://127.0.0.1:")), qPrintable(line));
-    m_base = QUrl(line.mid(QStringLiteral("listening on ").size()));
+    m_base = QUrl(line.section(QLatin1Char(' '), 2, 2));
+    QVERIFY2(line.contains(QLatin1String("plain HTTP")), qPrintable(line));
     QVERIFY(m_base.port() > 0);
 
     m_adminA = loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password"));
