@@ -40,22 +40,22 @@ namespace {
 // A streamed answer stops taking pieces while this much waits for a slow client.
 constexpr std::size_t kHighWater = 1024 * 1024;
 
-std::string headText(const HttpHead &head, std::optional<qint64> length, bool keepAlive)
+QByteArray headText(const HttpHead &head, std::optional<qint64> length, bool keepAlive)
 {
-    std::string out = "HTTP/1.1 " + std::to_string(head.status) + ' ';
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(head.status) + ' ';
     const beast::string_view reason = bhttp::obsolete_reason(bhttp::int_to_status(unsigned(head.status)));
-    out.append(reason.data(), reason.size());
+    out.append(reason.data(), qsizetype(reason.size()));
     out += "\r\n";
     for (const auto &[name, value] : head.headers) {
-        out.append(name.constData(), std::size_t(name.size()));
+        out += name;
         out += ": ";
-        out.append(value.constData(), std::size_t(value.size()));
+        out += value;
         out += "\r\n";
     }
     if (head.status == 204 || head.status == 304)
         ; // no body, and no length either
     else if (length)
-        out += "Content-Length: " + std::to_string(*length) + "\r\n";
+        out += "Content-Length: " + QByteArray::number(*length) + "\r\n";
     else
         out += "Transfer-Encoding: chunked\r\n";
     if (!keepAlive)
@@ -111,8 +111,10 @@ public:
     qint64 idleSince() const { return m_idleSince.load(); }
 
     // The way back from the handler's threads.
-    virtual void queue(std::string data, bool last) = 0;
-    virtual bool queueStreamed(std::string data, bool last) = 0;
+    // Pieces go out in order and whole; last ends the answer. The streamed form waits while too
+    // much is queued, and answers false once the connection is gone.
+    virtual void queue(QList<QByteArray> data, bool last) = 0;
+    virtual bool queueStreamed(QList<QByteArray> data, bool last) = 0;
     // Closes the connection once what is queued has gone out.
     virtual void cutShort() = 0;
 
@@ -151,16 +153,14 @@ public:
         if (m_state != State::New)
             return;
         m_state = State::Done;
-        std::string out = headText(head, body.size(), m_keepAlive);
-        out.append(body.constData(), std::size_t(body.size()));
-        m_session->queue(std::move(out), true);
+        m_session->queue({headText(head, body.size(), m_keepAlive), body}, true);
     }
     bool open(const HttpHead &head) override
     {
         if (m_state != State::New)
             return false;
         m_state = State::Open;
-        return m_session->queueStreamed(headText(head, std::nullopt, m_keepAlive), false);
+        return m_session->queueStreamed({headText(head, std::nullopt, m_keepAlive)}, false);
     }
     bool write(const QByteArray &piece) override
     {
@@ -168,19 +168,15 @@ public:
             return false;
         if (piece.isEmpty())
             return true;
-        char size[20];
-        const int n = std::snprintf(size, sizeof size, "%llx\r\n", static_cast<unsigned long long>(piece.size()));
-        std::string out(size, std::size_t(n));
-        out.append(piece.constData(), std::size_t(piece.size()));
-        out += "\r\n";
-        return m_session->queueStreamed(std::move(out), false);
+        // The piece itself is shared, not copied.
+        return m_session->queueStreamed({QByteArray::number(piece.size(), 16) + "\r\n", piece, QByteArrayLiteral("\r\n")}, false);
     }
     void finish() override
     {
         if (m_state != State::Open)
             return;
         m_state = State::Done;
-        m_session->queueStreamed("0\r\n\r\n", true);
+        m_session->queueStreamed({QByteArrayLiteral("0\r\n\r\n")}, true);
     }
     void abort() override
     {
@@ -233,15 +229,15 @@ public:
         });
     }
 
-    void queue(std::string data, bool last) override { push(std::move(data), last, false); }
-    bool queueStreamed(std::string data, bool last) override { return push(std::move(data), last, true); }
+    void queue(QList<QByteArray> data, bool last) override { push(std::move(data), last, false); }
+    bool queueStreamed(QList<QByteArray> data, bool last) override { return push(std::move(data), last, true); }
     void cutShort() override
     {
         {
             std::lock_guard lock(m_outMutex);
             m_cutShort = true;
         }
-        push(std::string(), true, false);
+        push({}, true, false);
     }
 
 private:
@@ -327,22 +323,22 @@ private:
         head.status = status;
         head.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         head.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
-        const std::string body = std::string(R"({"error":")") + message + R"(","code":")" + code + "\"}";
-        std::string out = headText(head, qint64(body.size()), false);
-        out += body;
-        push(std::move(out), true, false);
+        const QByteArray body = QByteArray(R"({"error":")") + message + R"(","code":")" + code + "\"}";
+        push({headText(head, body.size(), false), body}, true, false);
     }
 
     // From any thread: data to send in order; last ends the answer.
-    bool push(std::string data, bool last, bool wait)
+    bool push(QList<QByteArray> data, bool last, bool wait)
     {
         std::unique_lock lock(m_outMutex);
         if (wait)
             m_drained.wait(lock, [this] { return m_closed || m_outBytes < kHighWater; });
         if (m_closed)
             return false;
-        m_outBytes += data.size();
-        m_out.push_back(std::move(data));
+        for (QByteArray &piece : data) {
+            m_outBytes += std::size_t(piece.size());
+            m_out.push_back(std::move(piece));
+        }
         if (last)
             m_answerQueued = true;
         if (!m_writing) {
@@ -371,8 +367,8 @@ private:
                 return;
             }
         }
-        for (const std::string &s : m_sending)
-            buffers.emplace_back(net::buffer(s));
+        for (const QByteArray &s : m_sending)
+            buffers.emplace_back(net::buffer(s.constData(), std::size_t(s.size())));
         lowest().expires_after(m_shared.options.transferTimeout);
         net::async_write(m_stream, buffers, [self = self()](beast::error_code ec, std::size_t written) {
             {
@@ -447,8 +443,8 @@ private:
 
     std::mutex m_outMutex;
     std::condition_variable m_drained;
-    std::deque<std::string> m_out;
-    std::vector<std::string> m_sending;
+    std::deque<QByteArray> m_out;
+    std::vector<QByteArray> m_sending;
     std::size_t m_outBytes = 0;
     bool m_writing = false;
     bool m_answerQueued = false;

@@ -208,7 +208,8 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
     // Each worker opens its own connection to the same database; the schema is already current.
     const QString dataDir = opts.value(QStringLiteral("data-dir"));
     const QString url = withPassword(opts.value(QStringLiteral("database")));
-    // Hashing takes a core each: at most all but one of them, and never every worker.
+    // Hashing takes a core each, and its memory traffic slows the others: at most half the
+    // cores, and never every worker.
     WorkerPool pool([dataDir, url]() -> std::unique_ptr<Database> {
         QString error;
         const auto opened = Database::open(dataDir, url, &error);
@@ -217,7 +218,7 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
             return nullptr;
         }
         return std::unique_ptr<Database>(*opened);
-    }, workers, std::clamp(cores - 1, 1, std::max(1, workers - 2)));
+    }, workers, std::clamp(cores / 2, 1, std::max(1, workers - 2)));
     ApiServer api(*db, pool);
     api.setVinDecoder(vinDecoder);
 

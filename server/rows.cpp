@@ -2,7 +2,10 @@
 
 #include "fields.h"
 
+#include <QLocale>
 #include <QSqlRecord>
+
+#include <cmath>
 
 QJsonValue jsonCell(const QVariant &v)
 {
@@ -54,3 +57,92 @@ QString fullName(const QVariant &first, const QVariant &last)
 {
     return (first.toString() + QLatin1Char(' ') + last.toString()).trimmed();
 }
+
+namespace jsontext {
+
+void appendString(QByteArray &out, const QString &s)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = s.toUtf8();
+    const char *p = utf8.constData();
+    const qsizetype n = utf8.size();
+    out += '"';
+    // Runs of plain characters go in whole; only what JSON escapes is written piece by piece.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto u = static_cast<unsigned char>(p[i]);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(p + from, i - from);
+        from = i + 1;
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default: {
+            const char esc[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xf]};
+            out.append(esc, 6);
+        }
+        }
+    }
+    out.append(p + from, n - from);
+    out += '"';
+}
+
+void appendCell(QByteArray &out, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        out += "null";
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        out += QByteArray::number(v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            out += "null";
+        else
+            out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return;
+    }
+    case QMetaType::Bool:
+        out += v.toBool() ? "true" : "false";
+        return;
+    default:
+        appendString(out, v.toString());
+    }
+}
+
+void appendCents(QByteArray &out, const QVariant &cents)
+{
+    if (!cents.isValid() || cents.isNull()) {
+        out += "null";
+        return;
+    }
+    const qint64 c = cents.toLongLong();
+    const quint64 a = c < 0 ? quint64(0) - quint64(c) : quint64(c);
+    if (c < 0)
+        out += '-';
+    out += QByteArray::number(a / 100);
+    const int frac = int(a % 100);
+    if (frac != 0) {
+        out += '.';
+        out += char('0' + frac / 10);
+        if (frac % 10 != 0)
+            out += char('0' + frac % 10);
+    }
+}
+
+} // namespace jsontext

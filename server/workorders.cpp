@@ -7,6 +7,7 @@
 #include "rows.h"
 
 #include <QHash>
+#include <QSqlRecord>
 #include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
@@ -119,34 +120,139 @@ Result<QJsonArray> select(Database &db, const Session &who, const QString &where
     return out;
 }
 
-// Fills parts_lines of a batch of work orders from one query over just their lines.
-bool attachBatchLines(Database &db, qint64 shopId, QList<QJsonObject> &orders)
+// The lines of a batch of work orders as JSON text, one run of text per work order (the inside
+// of its parts_lines array), from one query over just their lines.
+struct BatchLines {
+    QByteArray text;
+    QHash<qint64, QPair<qsizetype, qsizetype>> runs; // work order -> offset, length in text
+
+    QByteArrayView of(qint64 order) const
+    {
+        const auto it = runs.constFind(order);
+        return it == runs.constEnd() ? QByteArrayView() : QByteArrayView(text).sliced(it->first, it->second);
+    }
+};
+
+std::optional<BatchLines> batchLines(Database &db, qint64 shopId, const QList<qint64> &orderIds)
 {
-    if (orders.isEmpty())
-        return true;
+    BatchLines out;
+    if (orderIds.isEmpty())
+        return out;
     QString marks;
     QVariantList args{shopId};
-    for (const QJsonObject &o : orders) {
+    for (const qint64 id : orderIds) {
         marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        args << o.value(QStringLiteral("id")).toInteger();
+        args << id;
     }
-    auto q = db.run(QStringLiteral("SELECT id, work_order_id, line_key, description, quantity, unit_cost_cents AS unit_cost, line_type "
+    auto q = db.run(QStringLiteral("SELECT work_order_id, id, line_key, description, quantity, unit_cost_cents, line_type "
                                    "FROM work_order_lines WHERE shop_id = ? AND work_order_id IN (") + marks
                         + QStringLiteral(") ORDER BY work_order_id, position"),
                     args);
     if (!q)
-        return false;
-    QHash<qint64, QJsonArray> lines;
+        return std::nullopt;
+    out.text.reserve(orderIds.size() * 1024);
+    qint64 current = -1;
+    qsizetype start = 0;
+    auto close = [&] {
+        if (current >= 0)
+            out.runs.insert(current, {start, out.text.size() - start});
+    };
     while (q->next()) {
-        QJsonObject line = jsonRow(*q);
-        line.remove(QStringLiteral("work_order_id"));
-        centsToDollars(line, {QStringLiteral("unit_cost")});
-        lines[q->value(1).toLongLong()].append(line);
+        const qint64 order = q->value(0).toLongLong();
+        if (order != current) {
+            close();
+            current = order;
+            start = out.text.size();
+        } else {
+            out.text += ',';
+        }
+        out.text += "{\"id\":";
+        jsontext::appendCell(out.text, q->value(1));
+        out.text += ",\"line_key\":";
+        jsontext::appendCell(out.text, q->value(2));
+        out.text += ",\"description\":";
+        jsontext::appendCell(out.text, q->value(3));
+        out.text += ",\"quantity\":";
+        jsontext::appendCell(out.text, q->value(4));
+        out.text += ",\"unit_cost\":";
+        jsontext::appendCents(out.text, q->value(5));
+        out.text += ",\"line_type\":";
+        jsontext::appendCell(out.text, q->value(6));
+        out.text += '}';
     }
-    for (QJsonObject &o : orders)
-        o.insert(QStringLiteral("parts_lines"), lines.value(o.value(QStringLiteral("id")).toInteger()));
-    return true;
+    close();
+    return out;
 }
+
+// Writes the work orders of kSelect's rows as JSON text, with the fields toJson() gives them.
+class OrderWriter {
+public:
+    explicit OrderWriter(const QSqlRecord &rec)
+    {
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString name = rec.fieldName(i);
+            if (name.startsWith(QLatin1String("c_")) || name.startsWith(QLatin1String("s_")) || name.startsWith(QLatin1String("e_")))
+                continue;
+            const bool money = name == QLatin1String("labor") || name == QLatin1String("parts") || name == QLatin1String("amount_paid");
+            m_plain.append({i, QByteArray("\"") + name.toUtf8() + "\":", money});
+        }
+        for (const char *k : {"c_id", "c_first", "c_last", "c_phone", "c_email", "s_name", "s_phone", "s_email", "e_first", "e_last", "labor", "parts"})
+            m_at.insert(QByteArray(k), rec.indexOf(QLatin1String(k)));
+        m_id = rec.indexOf(QStringLiteral("id"));
+    }
+    qint64 id(const QSqlQuery &q) const { return q.value(m_id).toLongLong(); }
+
+    // Everything but the closing parts_lines and brace.
+    void write(QByteArray &out, const QSqlQuery &q) const
+    {
+        char sep = '{';
+        for (const Column &c : m_plain) {
+            out += sep;
+            sep = ',';
+            out += c.key;
+            if (c.money)
+                jsontext::appendCents(out, q.value(c.index));
+            else
+                jsontext::appendCell(out, q.value(c.index));
+        }
+        auto at = [&](const char *k) { return q.value(m_at.value(QByteArray::fromRawData(k, qsizetype(strlen(k))))); };
+        const QVariant customerId = at("c_id");
+        if (!customerId.isNull()) {
+            out += ",\"customer_name\":";
+            jsontext::appendString(out, customerDisplayName(at("c_first"), at("c_last"), customerId));
+            out += ",\"customer_phone\":";
+            jsontext::appendCell(out, at("c_phone"));
+            out += ",\"customer_email\":";
+            jsontext::appendCell(out, at("c_email"));
+        } else {
+            out += ",\"customer_name\":";
+            jsontext::appendCell(out, at("s_name"));
+            out += ",\"customer_phone\":";
+            jsontext::appendCell(out, at("s_phone"));
+            out += ",\"customer_email\":";
+            jsontext::appendCell(out, at("s_email"));
+        }
+        out += ",\"technician_name\":";
+        const QVariant first = at("e_first");
+        if (first.isNull())
+            out += "null";
+        else
+            jsontext::appendString(out, fullName(first, at("e_last")));
+        out += ",\"total\":";
+        jsontext::appendCents(out, at("labor").toLongLong() + at("parts").toLongLong());
+        out += ",\"recall_check\":null";
+    }
+
+private:
+    struct Column {
+        int index;
+        QByteArray key; // "name":
+        bool money;
+    };
+    QList<Column> m_plain;
+    QHash<QByteArray, int> m_at;
+    int m_id = 0;
+};
 
 std::optional<QJsonObject> fetch(Database &db, const Session &who, qint64 id)
 {
@@ -307,31 +413,46 @@ Result<Producer> stream(Database &db, const Session &who, bool mineOnly)
                         args);
         if (!q)
             return false;
+        // Orders are held as text until their batch's lines are read.
         constexpr qsizetype kBatch = 500;
-        QList<QJsonObject> batch;
-        batch.reserve(kBatch);
+        const OrderWriter writer(q->record());
+        QList<qint64> ids;
+        QList<qsizetype> ends; // where each order's text ends in orders
+        QByteArray orders;
         QByteArray out("[");
         bool first = true;
         auto flush = [&] {
-            if (!attachBatchLines(db, who.shopId, batch))
+            const auto lines = batchLines(db, who.shopId, ids);
+            if (!lines)
                 return false;
-            for (const QJsonObject &o : std::as_const(batch)) {
+            out.reserve(out.size() + orders.size() + lines->text.size() + ids.size() * 20);
+            qsizetype from = 0;
+            for (qsizetype i = 0; i < ids.size(); ++i) {
                 if (!first)
                     out += ',';
                 first = false;
-                out += QJsonDocument(o).toJson(QJsonDocument::Compact);
+                out.append(QByteArrayView(orders).sliced(from, ends[i] - from));
+                from = ends[i];
+                out += ",\"parts_lines\":[";
+                out.append(lines->of(ids[i]));
+                out += "]}";
             }
-            batch.clear();
+            ids.clear();
+            ends.clear();
+            orders.resize(0);
             const bool sent = sink(out);
-            out.clear();
+            out = QByteArray(); // handed over: the next batch starts a buffer of its own
             return sent;
         };
+        orders.reserve(kBatch * 1024);
         while (q->next()) {
-            batch.append(toJson(*q));
-            if (batch.size() == kBatch && !flush())
+            writer.write(orders, *q);
+            ids.append(writer.id(*q));
+            ends.append(orders.size());
+            if (ids.size() == kBatch && !flush())
                 return false;
         }
-        if (!batch.isEmpty() && !flush())
+        if (!ids.isEmpty() && !flush())
             return false;
         out += ']';
         return sink(out);

@@ -230,6 +230,7 @@ private slots:
     void numberRange();
     void refreshAnswers_data();
     void refreshAnswers();
+    void listedWorkOrderReadsLikeTheSavedOne();
     void shopWrites();
     void auditLogRecordsChanges();
     void employeeRules();
@@ -1893,6 +1894,38 @@ void TestServer::refreshAnswers()
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json.isArray(), isList);
     QCOMPARE(a.json.isObject(), !isList);
+}
+
+// The list is written as text straight from the rows, the single record through documents: both
+// must say the same, for a live vehicle and owner and for the copy kept once they are deleted.
+void TestServer::listedWorkOrderReadsLikeTheSavedOne()
+{
+    const qint64 customer = call("POST", "/customers", m_adminA,
+                                 QJsonObject{{"first_name", "Zoë \"Q\""}, {"last_name", "Back\\slash\tTab"}, {"phone", "555-0101"}})
+                                .id();
+    const qint64 vehicle = makeVehicle(customer);
+    const QJsonArray lines{QJsonObject{{"description", "Pads\nfront"}, {"quantity", 1.5}, {"unit_cost", 0.07}, {"line_type", "part"}},
+                           QJsonObject{{"description", "Shop fee"}, {"quantity", 2}, {"unit_cost", -10.1}, {"line_type", "labor"}}};
+    const Answer saved = call("POST", "/work-orders", m_writerA,
+                              QJsonObject{{"vehicle_id", vehicle}, {"employee_id", m_techId}, {"complaint", "Noise \u2014 \"loud\""},
+                                          {"labor", 100.5}, {"mileage", 123456.5}, {"parts_lines", lines}});
+    QCOMPARE(saved.status, 201);
+    auto listed = [&] {
+        for (const QJsonValue &v : call("GET", "/work-orders", m_adminA).arr()) {
+            if (v.toObject().value("id").toInteger() == saved.id())
+                return v.toObject();
+        }
+        return QJsonObject();
+    };
+    QCOMPARE(listed(), saved.obj());
+
+    QCOMPARE(call("DELETE", QStringLiteral("/vehicles/%1").arg(vehicle), m_adminA).status, 204);
+    QCOMPARE(call("DELETE", QStringLiteral("/customers/%1").arg(customer), m_adminA).status, 204);
+    const Answer again = call("PUT", QStringLiteral("/work-orders/%1").arg(saved.id()), m_writerA,
+                              QJsonObject{{"status", "in_progress"}});
+    QCOMPARE(again.status, 200);
+    QCOMPARE(again.obj().value("customer_name"), saved.obj().value("customer_name"));
+    QCOMPARE(listed(), again.obj());
 }
 
 void TestServer::shopWrites()
