@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class BaselineTable;
 class BenchClient;
 class BenchTable;
 struct ShopData;
@@ -13,6 +14,9 @@ void runRefreshSteps(BenchTable& table, const ShopData& data);
 void runCacheSteps(BenchTable& table, const ShopData& data);
 void runSyncSteps(BenchTable& table, const ShopData& data);
 void runListSteps(BenchTable& table, const ShopData& data);
+// Starts tavrel-server (next to the bench, or $TAVREL_SERVER) on the same shop in SQLite and times
+// it over HTTP. Without a server program it says so and returns false, or exits when required.
+bool runServerSteps(BaselineTable& table, const ShopData& data, bool required);
 
 // Queues `count` changes through the client's outbox, as a day offline would: mostly work-order
 // edits, some new work orders, customer, vehicle, part and payment changes. Returns the queue.

@@ -101,6 +101,65 @@ void BenchTable::print() const
     }
 }
 
+void BaselineTable::section(const QString& title)
+{
+    m_lines.append({title, {}, {}, {}, {}, true, false});
+    std::fprintf(stderr, "== %s\n", qPrintable(title));
+}
+
+void BaselineTable::figure(const QString& measure, double ours, double baseline, const QString& goal,
+                           std::optional<bool> met)
+{
+    // No baseline (0): the figure stands alone.
+    const QString ratio = baseline > 0 ? QString::number(ours / baseline, 'f', 2) : QStringLiteral("-");
+    QString goalText = goal;
+    if (met)
+        goalText += *met ? QStringLiteral(" (met)") : QStringLiteral(" (NOT met)");
+    m_lines.append({measure, milliseconds(ours), baseline > 0 ? milliseconds(baseline) : QStringLiteral("-"), ratio,
+                     goalText, false, true});
+    std::fprintf(stderr, "   %-62s %10.2f vs %10.2f ms\n", qPrintable(measure), ours, baseline);
+}
+
+void BaselineTable::note(const QString& name, const QString& value)
+{
+    m_lines.append({name, value, {}, {}, {}, false, false});
+    std::fprintf(stderr, "   %-62s %s\n", qPrintable(name), qPrintable(value));
+}
+
+void BaselineTable::print() const
+{
+    QTextStream out(stdout);
+    out << QStringLiteral("%1 | %2 | %3 | %4 | %5\n")
+               .arg(QStringLiteral("measure"), -64)
+               .arg(QStringLiteral("ours ms"), 10)
+               .arg(QStringLiteral("base ms"), 10)
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("goal"));
+    out << QString(64, QLatin1Char('-')) << "-|-" << QString(10, QLatin1Char('-')) << "-|-"
+        << QString(10, QLatin1Char('-')) << "-|-" << QString(6, QLatin1Char('-')) << "-|-" << QString(30, QLatin1Char('-'))
+        << '\n';
+    for (const Line& line : m_lines) {
+        if (line.isSection) {
+            out << "** " << line.name << '\n';
+            continue;
+        }
+        QString text = QStringLiteral("%1 | %2 | %3 | %4 | %5")
+                           .arg(line.name, -64)
+                           .arg(line.ours, 10)
+                           .arg(line.baseline, 10)
+                           .arg(line.ratio, 6)
+                           .arg(line.goal);
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        out << text << '\n';
+    }
+    out << "\nmeasure, ours, baseline, ratio\n";
+    for (const Line& line : m_lines) {
+        if (line.isFigure)
+            out << line.name << ", " << line.ours << ", " << line.baseline << ", " << line.ratio << '\n';
+    }
+}
+
 void require(bool condition, const char* what)
 {
     if (!condition) {

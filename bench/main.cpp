@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
                  qlonglong(data.employees.size()), qlonglong(data.inventory.size()), qlonglong(data.jobs.size()),
                  qlonglong(timer.elapsed()));
 
-    // Groups named on the command line run alone (refresh, cache, sync, lists), for profiling.
+    // Groups named on the command line run alone (refresh, cache, sync, lists, server), for profiling.
     const QStringList wanted = app.arguments().mid(1);
     const auto runs = [&wanted](const char* group) { return wanted.isEmpty() || wanted.contains(QLatin1String(group)); };
     BenchTable table;
@@ -39,13 +40,28 @@ int main(int argc, char** argv)
         runSyncSteps(table, data);
     if (runs("lists"))
         runListSteps(table, data);
+    BaselineTable server;
+    if (runs("server"))
+        runServerSteps(server, data, !wanted.isEmpty());
 
-    std::printf("Tavrel client bench: %lld work orders, %lld customers, %lld vehicles, %lld employees, "
-                "%lld parts, %lld jobs; median of %d runs; %d logical cores\n\n",
-                qlonglong(data.workOrders.size()), qlonglong(data.customers.size()), qlonglong(data.vehicles.size()),
-                qlonglong(data.employees.size()), qlonglong(data.inventory.size()), qlonglong(data.jobs.size()),
-                BenchTable::kRuns, QThread::idealThreadCount());
-    std::fflush(stdout);
-    table.print();
+    const bool clientRan = wanted.isEmpty() || std::any_of(wanted.cbegin(), wanted.cend(), [](const QString& group) {
+        return group != QLatin1String("server");
+    });
+    if (clientRan) {
+        std::printf("Tavrel client bench: %lld work orders, %lld customers, %lld vehicles, %lld employees, "
+                    "%lld parts, %lld jobs; median of %d runs; %d logical cores\n\n",
+                    qlonglong(data.workOrders.size()), qlonglong(data.customers.size()), qlonglong(data.vehicles.size()),
+                    qlonglong(data.employees.size()), qlonglong(data.inventory.size()), qlonglong(data.jobs.size()),
+                    BenchTable::kRuns, QThread::idealThreadCount());
+        std::fflush(stdout);
+        table.print();
+    }
+    if (!server.isEmpty()) {
+        std::printf("%sTavrel server bench: tavrel-server over HTTP on loopback, SQLite; each figure against a "
+                    "baseline from the same run; %d logical cores\n\n",
+                    clientRan ? "\n" : "", QThread::idealThreadCount());
+        std::fflush(stdout);
+        server.print();
+    }
     return 0;
 }
