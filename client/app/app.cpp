@@ -51,27 +51,36 @@ App::~App()
 
 QCoro::Task<> App::start()
 {
-    AppState initial = co_await loadInitialState(*m_local, *m_vault, networkReachable());
+    // The session and the cache's single values first, so the window shows at once; the lists
+    // follow from a worker thread.
+    AppState initial = co_await loadSessionState(*m_local, *m_vault, networkReachable());
+    const bool readStoredLists = initial.user.has_value();
     m_state = std::make_unique<StateStore>(std::move(initial));
-    compose();
+    compose(readStoredLists);
     emit started();
 }
 
-void App::compose()
+void App::compose(bool readStoredLists)
 {
     m_api = std::make_unique<ApiClient>(
         [state = m_state.get()] { return ApiEndpoint{state->state().server, state->state().token}; }, &m_network);
     m_cache = std::make_unique<CacheWriter>(*m_state, m_local->keyValueStore());
     m_loader = std::make_unique<DataLoader>(*m_state, *m_api, *m_cache);
     m_outbox = std::make_unique<Outbox>(*m_state, *m_api, m_local->keyValueStore(), *m_cache, *m_loader);
-    // The stored outbox goes over the stored cache before anything is shown, after the server
-    // ids the cache may not have caught up with.
-    m_outbox->applyAcceptedChanges();
-    m_loader->reapplyPending();
+    if (readStoredLists)
+        m_cache->holdUntilAdopted();
+    else
+        settleRecords();
 
     m_session = std::make_unique<Session>(*m_state, *m_local, *m_vault, *m_api, *m_navigation);
     m_session->setCacheFlush([cache = m_cache.get()] { cache->flush(); });
-    connect(m_session.get(), &Session::syncRequested, m_outbox.get(), &Outbox::requestSync);
+    // No pass before the stored records are in: it would refresh and send over half a state.
+    connect(m_session.get(), &Session::syncRequested, this, [this] {
+        if (m_recordsSettled)
+            m_outbox->requestSync();
+        else
+            m_syncAsked = true;
+    });
     connect(m_loader.get(), &DataLoader::shopAccountDeleted, m_session.get(), &Session::signOut);
 
     registerScreens(*m_registry,
@@ -84,14 +93,55 @@ void App::compose()
     m_window->setStatusAreaFactory(
         [this] { return new SyncStatusPanel(*m_state, *m_outbox); });
 
+    if (!readStoredLists) {
+        startSyncing();
+        return;
+    }
+    const qint64 user = m_state->state().user->id;
+    m_storedCache = std::make_unique<StoredCacheLoad>(
+        m_local->keyValueStore(),
+        [this, user](std::optional<StoredCache> stored) { takeStoredCache(user, std::move(stored)); });
+    m_storedCache->start();
+}
+
+void App::takeStoredCache(std::optional<qint64> userAtStart, std::optional<StoredCache> stored)
+{
+    const AppState& now = m_state->state();
+    // Signed out, or in as someone else, meanwhile: these records are no longer this state's
+    // (and the session replaced the tables, which the writer finds out by their stamp).
+    const bool sameUser = now.user && now.user->id == userAtStart;
+    if (stored && sameUser)
+        m_state->update(storedCachePatch(now, stored->state));
+    m_cache->adoptStored(sameUser ? std::move(stored) : std::nullopt);
+    settleRecords();
+    startSyncing();
+    if (m_syncAsked)
+        m_outbox->requestSync();
+    m_syncAsked = false;
+}
+
+void App::startSyncing()
+{
     // Background sync starts for each user who signs in (and at start for the stored one).
     m_syncStarter = std::make_unique<SyncStarter>(*m_state);
     connect(m_syncStarter.get(), &SyncStarter::startSync, m_outbox.get(), &Outbox::startBackgroundSync);
     m_syncStarter->check();
 }
 
+void App::settleRecords()
+{
+    // The stored outbox goes over the stored cache before anything is edited, after the server
+    // ids the cache may not have caught up with.
+    m_outbox->applyAcceptedChanges();
+    m_loader->reapplyPending();
+    m_recordsSettled = true;
+}
+
 void App::shutdown()
 {
+    // Quitting while the lists are read: they go in first, so the last write knows the tables.
+    if (m_storedCache)
+        m_storedCache->finishNow();
     if (m_cache)
         m_cache->flush();
 }

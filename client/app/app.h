@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class ApiClient;
 class CacheWriter;
@@ -20,6 +21,8 @@ class RootView;
 class ScreenRegistry;
 class Session;
 class StateStore;
+class StoredCacheLoad;
+struct StoredCache;
 class SyncStarter;
 class TokenVault;
 
@@ -51,7 +54,14 @@ signals:
     void started();
 
 private:
-    void compose();
+    void compose(bool readStoredLists);
+    // The stored lists, read on a worker thread, go into the state; then what waited for them.
+    void takeStoredCache(std::optional<qint64> userAtStart, std::optional<StoredCache> stored);
+    // Lays the stored outbox over the records; from then on a sign-in's sync request is served.
+    void settleRecords();
+    // Background sync from now on (not before the stored records are in: a pass would refresh
+    // and send over half a state).
+    void startSyncing();
 
     std::unique_ptr<LocalStore> m_local;
     std::unique_ptr<TokenVault> m_vault;
@@ -67,4 +77,8 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<SyncStarter> m_syncStarter;
     std::unique_ptr<RootView> m_window;
+    // Reads the stored lists while the window is already up; gone once they are in.
+    std::unique_ptr<StoredCacheLoad> m_storedCache;
+    bool m_recordsSettled = false;
+    bool m_syncAsked = false; // a sign-in asked for sync before the records were settled
 };

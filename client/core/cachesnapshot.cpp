@@ -90,28 +90,14 @@ qint64 lowestId(const QList<T>& records, qint64 below)
 
 } // namespace
 
-QJsonObject cacheJson(const AppState& s)
+QJsonObject cacheValuesJson(const AppState& s)
 {
     QJsonArray myOrderIds;
     for (qint64 id : s.myOrderIds)
         myOrderIds.append(id);
-
     return {
-        {QStringLiteral("workOrders"), toJsonArray(s.workOrders)},
         {QStringLiteral("myOrderIds"), myOrderIds},
-        {QStringLiteral("customers"), toJsonArray(s.customers)},
-        {QStringLiteral("vehicles"), toJsonArray(s.vehicles)},
-        {QStringLiteral("employees"), toJsonArray(s.employees)},
-        {QStringLiteral("inventory"), toJsonArray(s.inventory)},
-        {QStringLiteral("auditLog"), toJsonArray(s.auditLog)},
-        {QStringLiteral("inspectionItems"), toJsonArray(s.inspectionItems)},
-        {QStringLiteral("inspections"), mapToJson(s.inspections, &inspectionToJson)},
-        {QStringLiteral("payments"), mapToJson(s.payments, &listToJson<Payment>)},
-        {QStringLiteral("jobs"), toJsonArray(s.jobs)},
         {QStringLiteral("shopSettings"), s.shopSettings.toJson()},
-        {QStringLiteral("libraries"), toJsonArray(s.libraries)},
-        {QStringLiteral("libraryEntries"), mapToJson(s.libraryEntries, &listToJson<LibraryEntry>)},
-        {QStringLiteral("transmissions"), toJsonArray(s.transmissions)},
         {QStringLiteral("shop"), s.shop.toJson()},
         {QStringLiteral("shopLogo"), jsonOrNull(s.shopLogo)},
         {QStringLiteral("lastRefresh"), jsonOrNull(s.lastRefresh)},
@@ -119,16 +105,59 @@ QJsonObject cacheJson(const AppState& s)
     };
 }
 
-void applyCacheJson(AppState& s, const QJsonObject& c)
+void applyCacheValuesJson(AppState& s, const QJsonObject& c)
 {
     const auto field = [&c](const char* name) { return c.value(QLatin1String(name)); };
-
-    s.workOrders = recordList<WorkOrder>(field("workOrders"));
     s.myOrderIds.clear();
     for (const QJsonValue& id : field("myOrderIds").toArray()) {
         if (id.isDouble())
             s.myOrderIds.append(toInteger(id.toDouble()));
     }
+    s.shopSettings = field("shopSettings").isObject() ? ShopSettings::fromJson(field("shopSettings"))
+                                                      : ShopSettings();
+    s.shop = field("shop").isObject() ? Shop::fromJson(field("shop")) : Shop();
+    s.shopLogo = textOrNull(field("shopLogo"));
+    s.lastRefresh = textOrNull(field("lastRefresh"));
+    const QJsonValue counter = field("nextTempId");
+    s.nextTempId = counter.isDouble() && std::isfinite(counter.toDouble()) && counter.toDouble() <= -1
+        ? toInteger(counter.toDouble())
+        : -1;
+}
+
+qint64 nextTempIdBelowLocalIds(const AppState& s)
+{
+    qint64 next = std::min<qint64>(s.nextTempId, -1);
+    for (qint64 id : s.myOrderIds)
+        next = std::min(next, id - 1);
+    return std::min({next, lowestId(s.workOrders, 0) - 1, lowestId(s.customers, 0) - 1,
+                     lowestId(s.vehicles, 0) - 1, lowestId(s.inventory, 0) - 1});
+}
+
+QJsonObject cacheJson(const AppState& s)
+{
+    QJsonObject cache = cacheValuesJson(s);
+    cache.insert(QStringLiteral("workOrders"), toJsonArray(s.workOrders));
+    cache.insert(QStringLiteral("customers"), toJsonArray(s.customers));
+    cache.insert(QStringLiteral("vehicles"), toJsonArray(s.vehicles));
+    cache.insert(QStringLiteral("employees"), toJsonArray(s.employees));
+    cache.insert(QStringLiteral("inventory"), toJsonArray(s.inventory));
+    cache.insert(QStringLiteral("auditLog"), toJsonArray(s.auditLog));
+    cache.insert(QStringLiteral("inspectionItems"), toJsonArray(s.inspectionItems));
+    cache.insert(QStringLiteral("inspections"), mapToJson(s.inspections, &inspectionToJson));
+    cache.insert(QStringLiteral("payments"), mapToJson(s.payments, &listToJson<Payment>));
+    cache.insert(QStringLiteral("jobs"), toJsonArray(s.jobs));
+    cache.insert(QStringLiteral("libraries"), toJsonArray(s.libraries));
+    cache.insert(QStringLiteral("libraryEntries"), mapToJson(s.libraryEntries, &listToJson<LibraryEntry>));
+    cache.insert(QStringLiteral("transmissions"), toJsonArray(s.transmissions));
+    return cache;
+}
+
+void applyCacheJson(AppState& s, const QJsonObject& c)
+{
+    const auto field = [&c](const char* name) { return c.value(QLatin1String(name)); };
+
+    applyCacheValuesJson(s, c);
+    s.workOrders = recordList<WorkOrder>(field("workOrders"));
     s.customers = recordList<Customer>(field("customers"));
     s.vehicles = recordList<Vehicle>(field("vehicles"));
     s.employees = recordList<Employee>(field("employees"));
@@ -138,22 +167,18 @@ void applyCacheJson(AppState& s, const QJsonObject& c)
     s.inspections = mapFromJson(field("inspections"), &inspectionFromJson);
     s.payments = mapFromJson(field("payments"), &listFromJsonValue<Payment>);
     s.jobs = recordList<Job>(field("jobs"));
-    s.shopSettings = field("shopSettings").isObject() ? ShopSettings::fromJson(field("shopSettings"))
-                                                      : ShopSettings();
     s.libraries = recordList<Library>(field("libraries"));
     s.libraryEntries = mapFromJson(field("libraryEntries"), &listFromJsonValue<LibraryEntry>);
     s.transmissions = recordList<Transmission>(field("transmissions"));
-    s.shop = field("shop").isObject() ? Shop::fromJson(field("shop")) : Shop();
-    s.shopLogo = textOrNull(field("shopLogo"));
-    s.lastRefresh = textOrNull(field("lastRefresh"));
+    s.nextTempId = nextTempIdBelowLocalIds(s);
+}
 
-    const QJsonValue counter = field("nextTempId");
-    qint64 next = counter.isDouble() && std::isfinite(counter.toDouble()) && counter.toDouble() <= -1
-        ? toInteger(counter.toDouble())
-        : -1;
-    for (qint64 id : s.myOrderIds)
-        next = std::min(next, id - 1);
-    next = std::min({next, lowestId(s.workOrders, 0) - 1, lowestId(s.customers, 0) - 1,
-                     lowestId(s.vehicles, 0) - 1, lowestId(s.inventory, 0) - 1});
-    s.nextTempId = next;
+QJsonValue inspectionJson(const std::optional<Inspection>& inspection)
+{
+    return inspectionToJson(inspection);
+}
+
+std::optional<std::optional<Inspection>> inspectionFromCacheJson(const QJsonValue& value)
+{
+    return inspectionFromJson(value);
 }

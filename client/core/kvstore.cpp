@@ -147,6 +147,25 @@ bool KeyValueStore::writeBatch(const QList<Change>& changes)
 {
     if (changes.isEmpty())
         return true;
+    return transaction([&changes](QSqlDatabase& db) {
+        QSqlQuery put(db);
+        QSqlQuery drop(db);
+        put.prepare(QStringLiteral("INSERT OR REPLACE INTO records (key, value) VALUES (?, ?)"));
+        drop.prepare(QStringLiteral("DELETE FROM records WHERE key = ?"));
+        for (const Change& change : changes) {
+            QSqlQuery& step = change.second ? put : drop;
+            step.bindValue(0, change.first);
+            if (change.second)
+                step.bindValue(1, change.second->isNull() ? QByteArray("") : *change.second);
+            if (!step.exec())
+                return false;
+        }
+        return true;
+    });
+}
+
+bool KeyValueStore::transaction(const std::function<bool(QSqlDatabase&)>& work)
+{
     const QDeadlineTimer giveUp(kLockedGiveUpMs);
     for (;;) {
         const auto db = database();
@@ -155,35 +174,38 @@ bool KeyValueStore::writeBatch(const QList<Change>& changes)
         QSqlDatabase connection = *db;
         QSqlQuery query(connection);
         // IMMEDIATE takes the write lock up front, so a busy file fails here and not half-way.
-        bool ok = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        QSqlError failure = query.lastError();
-        if (ok) {
-            for (const Change& change : changes) {
-                QSqlQuery step(connection);
-                if (change.second) {
-                    step.prepare(QStringLiteral("INSERT OR REPLACE INTO records (key, value) VALUES (?, ?)"));
-                    step.addBindValue(change.first);
-                    step.addBindValue(change.second->isNull() ? QByteArray("") : *change.second);
-                } else {
-                    step.prepare(QStringLiteral("DELETE FROM records WHERE key = ?"));
-                    step.addBindValue(change.first);
-                }
-                if (!step.exec()) {
-                    ok = false;
-                    failure = step.lastError();
-                    break;
-                }
+        if (query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            // Holding the write lock, the work's statements do not meet another writer: a
+            // failure there is the disk's or the file's.
+            if (!work(connection)) {
+                query.exec(QStringLiteral("ROLLBACK"));
+                return false;
             }
-            if (ok && query.exec(QStringLiteral("COMMIT")))
+            if (query.exec(QStringLiteral("COMMIT")))
                 return true;
-            if (ok)
-                failure = query.lastError();
+            const QSqlError failure = query.lastError();
             query.exec(QStringLiteral("ROLLBACK"));
-        }
-        if (!lockedOut(failure) || giveUp.hasExpired())
+            if (!lockedOut(failure) || giveUp.hasExpired())
+                return false;
+        } else if (!lockedOut(query.lastError()) || giveUp.hasExpired()) {
             return false;
+        }
         QThread::msleep(20);
     }
+}
+
+bool KeyValueStore::readTransaction(const std::function<bool(QSqlDatabase&)>& work)
+{
+    const auto db = database();
+    if (!db)
+        return false;
+    QSqlDatabase connection = *db;
+    QSqlQuery query(connection);
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return false;
+    const bool ok = work(connection);
+    query.exec(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    return ok;
 }
 
 bool KeyValueStore::change(const QString& sql, const QList<QVariant>& values)

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A persistent per-user map from keys to byte strings, kept in one SQLite file.
@@ -49,6 +50,15 @@ public:
     // Sets (a value) or removes (nullopt) several keys in one transaction: all or none.
     using Change = QPair<QString, std::optional<QByteArray>>;
     bool writeBatch(const QList<Change>& changes);
+
+    // Runs `work` in one write transaction on this thread's connection: committed when it
+    // returns true, rolled back otherwise. Waits while another writer holds the lock; should the
+    // commit still meet one, `work` runs again after a rollback, so it must not depend on
+    // having run before.
+    bool transaction(const std::function<bool(QSqlDatabase&)>& work);
+    // Runs `work` in one read transaction: everything it reads is of one moment, whatever
+    // writers do meanwhile. False when the store cannot be read or `work` says so.
+    bool readTransaction(const std::function<bool(QSqlDatabase&)>& work);
 
 private:
     QString connectionName() const;

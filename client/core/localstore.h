@@ -7,7 +7,9 @@
 #include <QJsonValue>
 #include <QString>
 
-// The five records kept between runs, each one JSON text under a fixed key.
+// The records kept between runs, each one JSON text under a fixed key. The cache and the
+// outbox moved to rows of their own (localstorecache.h, outboxjournal.h); their keys here name
+// the older single records, read once and turned into rows.
 inline const QString kSessionKey = QStringLiteral("tvl.session.v1");
 inline const QString kSettingsKey = QStringLiteral("tvl.settings.v1");
 inline const QString kPrefsKey = QStringLiteral("tvl.prefs.v1");

@@ -1,13 +1,19 @@
 #include "core/persistence.h"
 
-#include "core/cachesnapshot.h"
 #include "core/localstore.h"
+#include "core/localstorecache.h"
 #include "core/outboxjournal.h"
 #include "core/statestore.h"
 
 void saveCache(LocalStore& store, const AppState& state)
 {
-    store.saveRecord(kCacheKey, cacheJson(state));
+    std::optional<StoredCache> unknown;
+    writeCache(store.keyValueStore(), unknown, state);
+}
+
+void removeCache(LocalStore& store)
+{
+    removeStoredCache(store.keyValueStore());
 }
 
 void saveOutbox(LocalStore& store, const AppState& state)

@@ -14,8 +14,11 @@ inline const QString kIdMapKey = QStringLiteral("tvl.idmap.v1");
 // Entries the server accepted that the stored cache may not hold yet.
 inline const QString kAcceptedKey = QStringLiteral("tvl.outbox.accepted.v1");
 
-// Writes the nineteen cached fields of the state to the cache record.
+// Replaces the stored cache with the nineteen cached fields of the state (every row; for a
+// state that changed as a whole, like a sign-in as another user).
 void saveCache(LocalStore& store, const AppState& state);
+// Empties the stored cache (sign-out).
+void removeCache(LocalStore& store);
 // Replaces the stored outbox with the state's (each entry a row of its own).
 void saveOutbox(LocalStore& store, const AppState& state);
 // Drops every stored outbox row, accepted ones included (sign-out, another user).

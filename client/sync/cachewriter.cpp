@@ -1,21 +1,9 @@
 #include "sync/cachewriter.h"
 
-#include "core/cachesnapshot.h"
 #include "core/kvstore.h"
-#include "core/localstore.h"
 #include "core/statestore.h"
 
-#include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentRun>
-
-namespace {
-
-bool store(KeyValueStore& keyValues, const AppState& snapshot)
-{
-    return keyValues.write(kCacheKey, QJsonDocument(cacheJson(snapshot)).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
 
 CacheWriter::CacheWriter(StateStore& store, KeyValueStore& keyValues, QObject* parent)
     : QObject(parent), m_store(store), m_keyValues(keyValues)
@@ -39,7 +27,7 @@ CacheWriter::~CacheWriter()
 void CacheWriter::requestWrite()
 {
     m_due = true;
-    if (!m_timer.isActive())
+    if (!m_held && !m_timer.isActive())
         m_timer.start();
 }
 
@@ -48,17 +36,33 @@ bool CacheWriter::isIdle() const
     return !m_due && m_watcher.isFinished();
 }
 
+void CacheWriter::holdUntilAdopted()
+{
+    m_held = true;
+    m_timer.stop();
+}
+
+void CacheWriter::adoptStored(std::optional<StoredCache> stored)
+{
+    m_watcher.waitForFinished();
+    noteWorkerDone();
+    *m_written = std::move(stored);
+    m_held = false;
+    if (m_due && !m_timer.isActive())
+        m_timer.start();
+}
+
 void CacheWriter::startWrite()
 {
-    if (!m_due)
+    if (!m_due || m_held)
         return;
     if (!m_watcher.isFinished())
         return; // the finished handler starts the next write
     m_due = false;
     m_running = ++m_taken;
     KeyValueStore* keyValues = &m_keyValues;
-    m_watcher.setFuture(QtConcurrent::run(&m_pool, [keyValues, snapshot = m_store.state()] {
-        return store(*keyValues, snapshot);
+    m_watcher.setFuture(QtConcurrent::run(&m_pool, [keyValues, written = m_written, snapshot = m_store.state()] {
+        return writeCache(*keyValues, *written, snapshot);
     }));
 }
 
@@ -81,9 +85,9 @@ void CacheWriter::flush()
     m_timer.stop();
     m_watcher.waitForFinished();
     noteWorkerDone();
-    if (m_due) {
+    if (m_due && !m_held) {
         m_due = false;
         const quint64 number = ++m_taken;
-        noteStored(number, store(m_keyValues, m_store.state()));
+        noteStored(number, writeCache(m_keyValues, *m_written, m_store.state()));
     }
 }

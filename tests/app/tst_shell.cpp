@@ -6,6 +6,8 @@
 #include "app/app.h"
 #include "core/apiclient.h"
 #include "core/localstore.h"
+#include "core/outboxentry.h"
+#include "core/persistence.h"
 #include "core/navigation.h"
 #include "core/shell/contentarea.h"
 #include "core/shell/mainwindow.h"
@@ -143,6 +145,40 @@ class TestShell : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { ConfirmDialog::setAskerForTests({}); }
+
+    // A stored user's records are read on a worker thread after the window is built (the single
+    // values are there at once): they arrive in the state with the waiting change laid over them.
+    void storedRecordsArriveAfterStart()
+    {
+        QTemporaryDir dir;
+        {
+            LocalStore local(dir.path());
+            AppState stored;
+            stored.customers = {Customer{.id = 1, .first_name = QStringLiteral("Ann")},
+                                Customer{.id = 2, .first_name = QStringLiteral("Bo")}};
+            stored.shop = Shop{.id = 1, .name = QStringLiteral("Main St")};
+            OutboxEntry waiting;
+            waiting.kind = QStringLiteral("customer");
+            waiting.action = QStringLiteral("update");
+            waiting.entityId = 2;
+            waiting.record = Customer{.id = 2, .first_name = QStringLiteral("Bob")}.toJson();
+            waiting.id = newEntryId();
+            stored.pending = {waiting};
+            saveCache(local, stored);
+            saveOutbox(local, stored);
+            local.saveRecord(kSessionKey, QJsonObject{{"token", QJsonValue()},
+                                                      {"user", SessionUser{7, "Ann Lee", "admin"}.toJson()}});
+        }
+        App app({.dataFolder = dir.path(),
+                 .credentials = std::make_unique<FakeCredentialStore>(std::make_shared<FakeCredentials>())});
+        QCoro::waitFor(app.start());
+        QVERIFY(app.window());
+        QCOMPARE(app.state()->state().shop.name, QStringLiteral("Main St"));
+
+        QTRY_COMPARE(app.state()->state().customers.size(), 2);
+        QCOMPARE(app.state()->state().customers[1].first_name, QStringLiteral("Bob"));
+        QCOMPARE(app.state()->state().pending.size(), 1);
+    }
 
     void startsOnTheSignInScreen()
     {

@@ -1,6 +1,7 @@
 #include "core/cachesnapshot.h"
 #include "core/defaults.h"
 #include "core/localstore.h"
+#include "core/localstorecache.h"
 #include "core/outboxjournal.h"
 #include "core/persistence.h"
 #include "core/session.h"
@@ -11,6 +12,7 @@
 #include "fakecredentialstore.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSemaphore>
@@ -74,7 +76,37 @@ OutboxEntry entry(const QString& id)
             .createdAt = QStringLiteral("2024-05-01T10:00:00.000Z"), .lastError = std::nullopt};
 }
 
+Customer person(qint64 id, const char* name)
+{
+    return Customer{.id = id, .first_name = QString::fromLatin1(name)};
+}
+
+// filledState with five customers, to move, add and remove among.
+AppState fiveCustomers()
+{
+    AppState s = filledState();
+    s.customers = {person(1, "Ann"), person(2, "Bo"), person(3, "Cy"), person(4, "Di"), person(5, "Ed")};
+    return s;
+}
+
+// Rows the store changed on this thread's connection since it opened.
+qint64 rowsChanged(KeyValueStore& store)
+{
+    qint64 changes = -1;
+    store.readTransaction([&changes](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT total_changes()")) && query.next())
+            changes = query.value(0).toLongLong();
+        return true;
+    });
+    return changes;
+}
+
+using StateChange = std::function<void(AppState&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(StateChange)
 
 class TestLocalStore : public QObject
 {
@@ -412,6 +444,238 @@ private slots:
         signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
         storeText(kCacheKey, cache);
         QCOMPARE(start().nextTempId, next);
+    }
+
+    // The older cache, one JSON text under one key, as an earlier version left it.
+    void olderCacheIsTurnedIntoRowsOnce()
+    {
+        signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
+        storeText(kCacheKey, R"({"workOrders":[{"id":-2,"vehicle_id":4,"complaint":"Slips in 3rd",
+                                   "parts_lines":[{"key":"p1","description":"Filter"}]},{"id":17}],
+                                 "myOrderIds":[-2,17],
+                                 "customers":[{"id":3,"first_name":"Ann","last_name":"Lee"},{"id":1,"first_name":"Bo"}],
+                                 "inspections":{"17":null,"-2":{"notes":"ok"}},
+                                 "payments":{"17":[{"payment_key":"k","amount":12.5}]},
+                                 "shop":{"id":1,"name":"Main St Transmission"},
+                                 "shopSettings":{"labor_rate":120},"lastRefresh":"2024-05-01T10:00:00.000Z",
+                                 "nextTempId":-3})");
+        // Until it is turned into rows, the first paint has no single values to show.
+        QVERIFY(readCacheValues(m_store->keyValueStore()).isEmpty());
+
+        const AppState first = start();
+
+        QCOMPARE(first.workOrders.size(), 2);
+        QCOMPARE(first.workOrders[0].parts_lines.first().description, QStringLiteral("Filter"));
+        QCOMPARE(first.myOrderIds, (QList<qint64>{-2, 17}));
+        QCOMPARE(first.customers.size(), 2);
+        QCOMPARE(first.customers[0].last_name, QStringLiteral("Lee"));
+        QCOMPARE(first.customers[1].id, 1); // in the order stored, not by id
+        QCOMPARE(first.inspections.value(-2)->notes, QStringLiteral("ok"));
+        QVERIFY(first.inspections.contains(17) && !first.inspections.value(17));
+        QCOMPARE(first.payments.value(17).first().amount, 12.5);
+        QCOMPARE(first.shop.name, QStringLiteral("Main St Transmission"));
+        QCOMPARE(first.shopSettings.labor_rate, 120.0);
+        QCOMPARE(first.nextTempId, -3);
+        QVERIFY(!m_store->keyValueStore().read(kCacheKey));
+        QCOMPARE(readCacheValues(m_store->keyValueStore()).value("shop").toObject().value("name").toString(),
+                 QStringLiteral("Main St Transmission"));
+
+        const std::optional<StoredCache> again = readStoredCache(m_store->keyValueStore());
+        QVERIFY(again && !again->migrated);
+        QCOMPARE(again->state, cachedFields(first));
+    }
+
+    void writesOnlyTheRowsThatChanged_data()
+    {
+        QTest::addColumn<StateChange>("change");
+        QTest::addColumn<qint64>("rows"); // besides the stamp
+
+        QTest::newRow("nothing") << StateChange([](AppState&) {}) << qint64(0);
+        QTest::newRow("same records, new storage (a refresh)") << StateChange([](AppState& s) {
+            s.customers.detach();
+            s.payments.detach();
+        }) << qint64(0);
+        QTest::newRow("one customer edited") << StateChange([](AppState& s) {
+            s.customers[2].last_name = QStringLiteral("Lee");
+        }) << qint64(1);
+        QTest::newRow("a customer on top") << StateChange([](AppState& s) {
+            s.customers.prepend(person(40, "New"));
+        }) << qint64(1);
+        QTest::newRow("a customer in between") << StateChange([](AppState& s) {
+            s.customers.insert(2, person(41, "New"));
+        }) << qint64(1);
+        QTest::newRow("a customer removed") << StateChange([](AppState& s) { s.customers.removeAt(1); }) << qint64(1);
+        QTest::newRow("the last customer moved to the top") << StateChange([](AppState& s) {
+            s.customers.move(4, 0);
+        }) << qint64(1);
+        QTest::newRow("a payment added") << StateChange([](AppState& s) {
+            s.payments[17].append(Payment{.payment_key = QStringLiteral("k2"), .amount = 3});
+        }) << qint64(1);
+        QTest::newRow("an inspection gone") << StateChange([](AppState& s) { s.inspections.remove(-2); }) << qint64(1);
+        QTest::newRow("the shop renamed") << StateChange([](AppState& s) {
+            s.shop.name = QStringLiteral("Elm St Transmission");
+        }) << qint64(1);
+        QTest::newRow("an id twice") << StateChange([](AppState& s) { s.customers.append(person(2, "Bo again")); })
+                                     << qint64(1);
+    }
+
+    // A write touches the rows of what changed, and the tables read back as the state.
+    void writesOnlyTheRowsThatChanged()
+    {
+        QFETCH(StateChange, change);
+        QFETCH(qint64, rows);
+        KeyValueStore& kv = m_store->keyValueStore();
+        std::optional<StoredCache> written;
+        AppState state = fiveCustomers();
+        QVERIFY(writeCache(kv, written, state));
+
+        change(state);
+        const qint64 before = rowsChanged(kv);
+        QVERIFY(writeCache(kv, written, state));
+
+        QCOMPARE(rowsChanged(kv) - before, rows + 1);
+        QCOMPARE(readStoredCache(kv)->state, cachedFields(state));
+        QCOMPARE(written->state, cachedFields(state));
+    }
+
+    // Records put in and moved about at random, many times at the same spot: the list always
+    // reads back in its order.
+    void listsReadBackInOrderThroughManyChanges()
+    {
+        KeyValueStore& kv = m_store->keyValueStore();
+        QRandomGenerator random(7);
+        std::optional<StoredCache> written;
+        AppState state = fiveCustomers();
+        qint64 nextId = 100;
+        for (int round = 0; round < 300; ++round) {
+            QList<Customer>& list = state.customers;
+            const qsizetype at = list.isEmpty() ? 0 : random.bounded(int(list.size()));
+            switch (random.bounded(5)) {
+            case 0:
+            case 1: // squeezes new ones between the first two, over and over
+                list.insert(std::min<qsizetype>(1, list.size()), person(nextId++, "Squeezed"));
+                break;
+            case 2:
+                list.insert(at, person(nextId++, "Anywhere"));
+                break;
+            case 3:
+                if (!list.isEmpty())
+                    list.move(at, random.bounded(int(list.size())));
+                break;
+            case 4:
+                if (!list.isEmpty())
+                    list.removeAt(at);
+                break;
+            }
+            QVERIFY(writeCache(kv, written, state));
+            if (round % 25 == 0 || round == 299)
+                QCOMPARE(readStoredCache(kv)->state.customers, state.customers);
+        }
+    }
+
+    // Another writer (a sign-out, a second client) changed the tables: the next write replaces
+    // them instead of patching rows it no longer knows.
+    void anotherWritersChangeIsNotPatchedOver()
+    {
+        KeyValueStore& kv = m_store->keyValueStore();
+        std::optional<StoredCache> mine;
+        AppState state = fiveCustomers();
+        QVERIFY(writeCache(kv, mine, state));
+
+        AppState theirs = state;
+        theirs.customers.append(person(99, "Theirs"));
+        std::optional<StoredCache> other;
+        QVERIFY(writeCache(kv, other, theirs));
+
+        state.customers[0].last_name = QStringLiteral("Mine");
+        QVERIFY(writeCache(kv, mine, state));
+        QCOMPARE(readStoredCache(kv)->state.customers, state.customers);
+
+        QVERIFY(removeStoredCache(kv));
+        state.customers[1].last_name = QStringLiteral("After");
+        QVERIFY(writeCache(kv, mine, state));
+        QCOMPARE(readStoredCache(kv)->state, cachedFields(state));
+    }
+
+    // The first paint gets the session, the outbox and the single values; the lists come after.
+    void sessionStateLeavesTheListsToTheWorker()
+    {
+        signIn({.id = 9, .name = QStringLiteral("Bo"), .role = QStringLiteral("admin")});
+        AppState written = filledState();
+        written.pending = {entry(QStringLiteral("a"))};
+        saveCache(*m_store, written);
+        saveOutbox(*m_store, written);
+
+        TokenVault vault(std::make_unique<FakeCredentialStore>(m_credentials));
+        const AppState first = QCoro::waitFor(loadSessionState(*m_store, vault, true));
+
+        QCOMPARE(first.user->id, 9);
+        QCOMPARE(first.token, kToken);
+        QCOMPARE(first.pending.size(), 1);
+        QCOMPARE(first.shop, written.shop);
+        QCOMPARE(first.shopLogo, written.shopLogo);
+        QCOMPARE(first.myOrderIds, written.myOrderIds);
+        QVERIFY(first.workOrders.isEmpty() && first.customers.isEmpty() && first.payments.isEmpty());
+
+        std::optional<StoredCache> delivered;
+        int calls = 0;
+        StoredCacheLoad load(m_store->keyValueStore(), [&](std::optional<StoredCache> stored) {
+            delivered = std::move(stored);
+            ++calls;
+        });
+        load.start();
+        QCOMPARE(calls, 0); // never inside start(): the caller finishes its own setup first
+        QTRY_COMPARE(calls, 1);
+        load.finishNow();
+        QCOMPARE(calls, 1);
+        StateStore state(first);
+        state.update(storedCachePatch(state.state(), delivered->state));
+        QCOMPARE(cachedFields(state.state()), cachedFields(start()));
+    }
+
+    void storedListsGoUnderWhatChangedMeanwhile_data()
+    {
+        QTest::addColumn<StateChange>("meanwhile");
+        QTest::addColumn<QStringList>("customers");
+        QTest::addColumn<QString>("shop");
+
+        QTest::newRow("nothing") << StateChange([](AppState&) {}) << QStringList{"Ann", "Bo", "Cy", "Di", "Ed"}
+                                 << "Main St Transmission";
+        QTest::newRow("a customer saved") << StateChange([](AppState& s) {
+            s.customers = {person(-7, "New")};
+        }) << QStringList{"New", "Ann", "Bo", "Cy", "Di", "Ed"} << "Main St Transmission";
+        QTest::newRow("a stored customer saved") << StateChange([](AppState& s) {
+            s.customers = {person(3, "Cyrus")};
+        }) << QStringList{"Ann", "Bo", "Cyrus", "Di", "Ed"} << "Main St Transmission";
+        QTest::newRow("the shop renamed") << StateChange([](AppState& s) {
+            s.shop = Shop{.id = 1, .name = QStringLiteral("Elm St")};
+        }) << QStringList{"Ann", "Bo", "Cy", "Di", "Ed"} << "Elm St";
+    }
+
+    void storedListsGoUnderWhatChangedMeanwhile()
+    {
+        QFETCH(StateChange, meanwhile);
+        QFETCH(QStringList, customers);
+        QFETCH(QString, shop);
+        const AppState stored = fiveCustomers();
+        AppState now;
+        now.nextTempId = -1;
+        meanwhile(now);
+
+        StateStore state(now);
+        state.update(storedCachePatch(state.state(), stored));
+
+        QStringList names;
+        for (const Customer& c : state.state().customers)
+            names << c.first_name;
+        QCOMPARE(names, customers);
+        QCOMPARE(state.state().shop.name, shop);
+        QCOMPARE(state.state().workOrders, stored.workOrders);
+        QCOMPARE(state.state().payments, stored.payments);
+        // No local id handed out again.
+        QVERIFY(state.state().nextTempId <= stored.nextTempId);
+        for (const Customer& c : state.state().customers)
+            QVERIFY(c.id > state.state().nextTempId);
     }
 
     void storedSessionNeverHoldsTheToken_data()

@@ -5,6 +5,7 @@
 
 #include "core/apiclient.h"
 #include "core/localstore.h"
+#include "core/localstorecache.h"
 #include "core/outboxjournal.h"
 #include "core/navigation.h"
 #include "core/persistence.h"
@@ -118,7 +119,7 @@ struct Client {
     QByteArray stored(const QString& key) { return local.keyValueStore().read(key).value_or(QByteArray()); }
     // What the client would start with now, whatever form the records take on disk.
     AppState restarted() { return QCoro::waitFor(loadInitialState(local, vault, true)); }
-    qsizetype storedCustomers() { return local.loadRecord(kCacheKey, {}).value("customers").toArray().size(); }
+    qsizetype storedCustomers() { return readStoredCache(local.keyValueStore()).value_or(StoredCache()).state.customers.size(); }
 };
 
 void fill(SignInForm& form, const QString& email, const QString& password)
@@ -405,7 +406,7 @@ private slots:
         Client client(stub.address());
         const auto result = QCoro::waitFor(client.session.signIn(QStringLiteral("bob@shop.test"), QStringLiteral("x")));
         QVERIFY(result.ok());
-        QVERIFY(!client.stored(kCacheKey).isEmpty());
+        QVERIFY(!readCacheValues(client.local.keyValueStore()).isEmpty());
         QVERIFY(loadOutbox(client.local.keyValueStore()).pending.isEmpty());
     }
 
@@ -421,6 +422,8 @@ private slots:
         QVERIFY(state.customers.isEmpty() && state.pending.isEmpty());
         for (const auto& key : {kSessionKey, kCacheKey, kOutboxKey, kUnsettledKey, kIdMapKey})
             QVERIFY2(!client.local.keyValueStore().read(key), qPrintable(key));
+        QVERIFY(readCacheValues(client.local.keyValueStore()).isEmpty());
+        QVERIFY(readStoredCache(client.local.keyValueStore())->state.customers.isEmpty());
         QVERIFY(client.local.keyValueStore().read(kSettingsKey));
         QCOMPARE(client.navigation.screen(), Screens::dashboard);
         QVERIFY(client.navigation.stack().isEmpty());

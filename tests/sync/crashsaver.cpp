@@ -8,6 +8,7 @@
 #include "core/cachesnapshot.h"
 #include "core/kvstore.h"
 #include "core/localstore.h"
+#include "core/localstorecache.h"
 #include "core/outboxjournal.h"
 #include "core/statestore.h"
 #include "sync/cachewriter.h"
@@ -28,8 +29,7 @@ int main(int argc, char** argv)
         return 2;
 
     LocalStore stored(args[1]);
-    AppState initial;
-    applyCacheJson(initial, stored.loadRecord(kCacheKey, {}));
+    AppState initial = readStoredCache(stored.keyValueStore()).value_or(StoredCache()).state;
     initial.pending = loadOutbox(stored.keyValueStore()).pending;
     initial.server = args[2];
     initial.token = args[3];

@@ -6,6 +6,7 @@
 
 #include "core/cachesnapshot.h"
 #include "core/localstore.h"
+#include "core/localstorecache.h"
 #include "core/outboxjournal.h"
 #include "sync/syncstatus.h"
 
@@ -118,9 +119,7 @@ private slots:
 
         // Start again over the same store, as the app does.
         SyncRig rig(server.address, store.path());
-        LocalStore stored(store.path());
-        AppState restored = rig.state();
-        applyCacheJson(restored, stored.loadRecord(kCacheKey, {}));
+        const AppState restored = readStoredCache(*rig.keyValues)->state;
         StatePatch p;
         p.customers = restored.customers;
         p.nextTempId = restored.nextTempId;

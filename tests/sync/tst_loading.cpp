@@ -6,11 +6,13 @@
 
 #include "core/cachesnapshot.h"
 #include "core/localstore.h"
+#include "core/localstorecache.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 class TestLoading : public QObject
@@ -129,7 +131,7 @@ private slots:
         QCOMPARE(rig.state().shop.name, QString());
         QVERIFY(!rig.state().shopLogo);
         QVERIFY(!stub.lines().contains("GET /shop/logo"));
-        QVERIFY(!rig.keyValues->read(kCacheKey));
+        QVERIFY(readCacheValues(*rig.keyValues).isEmpty());
     }
 
     // A work order's inspection is fetched while something else changes it: the older answer
@@ -184,6 +186,36 @@ private slots:
             QCOMPARE(held, std::optional(local));
     }
 
+    // At start the writer waits for the stored lists; once told what the tables hold it writes
+    // the rows that differ from them, not the whole cache.
+    void heldWriterWritesOnlyWhatChangedOnceAdopted()
+    {
+        SyncRig rig(QStringLiteral("http://127.0.0.1:9"));
+        AppState stored;
+        stored.customers = {Customer{.id = 1, .first_name = QStringLiteral("Ann")},
+                            Customer{.id = 2, .first_name = QStringLiteral("Bo")}};
+        std::optional<StoredCache> image;
+        QVERIFY(writeCache(*rig.keyValues, image, stored));
+        // A row the writer does not know of: only a write of every row would drop it.
+        QVERIFY(rig.keyValues->transaction([](QSqlDatabase& db) {
+            return QSqlQuery(db).exec(QStringLiteral(
+                "INSERT INTO cache_customers (id, n, place, body) VALUES (77, 0, 99999999, '{\"id\":77}')"));
+        }));
+
+        rig.cache->holdUntilAdopted();
+        QList<Customer> customers = stored.customers;
+        customers[1].last_name = QStringLiteral("Lee");
+        rig.store.update({.customers = customers});
+        rig.cache->requestWrite();
+        rig.cache->flush();
+        QCOMPARE(rig.cache->snapshotsStored(), quint64(0));
+        QCOMPARE(readStoredCache(*rig.keyValues)->state.customers, stored.customers + QList{Customer{.id = 77}});
+
+        rig.cache->adoptStored(image);
+        QTRY_COMPARE(rig.cache->snapshotsStored(), quint64(1));
+        QCOMPARE(readStoredCache(*rig.keyValues)->state.customers, customers + QList{Customer{.id = 77}});
+    }
+
     // Many changes, one complete snapshot on disk; the latest state wins after a flush.
     void cacheWritesAreCoalescedAndComplete()
     {
@@ -199,18 +231,14 @@ private slots:
         QTRY_VERIFY(written.count() >= 1);
         QTRY_VERIFY(rig.cache->isIdle());
         QVERIFY(written.count() < 5);
-        LocalStore stored(rig.dir.path());
-        AppState read;
-        applyCacheJson(read, stored.loadRecord(kCacheKey, {}));
-        QCOMPARE(read.jobs.size(), 50);
+        QCOMPARE(readStoredCache(*rig.keyValues)->state.jobs.size(), 50);
 
         StatePatch p;
         p.nextTempId = qint64(-42);
         rig.store.update(p);
         rig.cache->requestWrite();
         rig.cache->flush();
-        applyCacheJson(read, stored.loadRecord(kCacheKey, {}));
-        QCOMPARE(read.nextTempId, -42);
+        QCOMPARE(readStoredCache(*rig.keyValues)->state.nextTempId, -42);
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/cachesnapshot.h"
 #include "core/localstore.h"
+#include "core/localstorecache.h"
 #include "core/outboxjournal.h"
 #include "core/persistence.h"
 #include "sync/entrytext.h"
@@ -267,9 +268,7 @@ private slots:
         QVERIFY(journal.store({edit}, {AcceptedChange{create, 100, ann.id}}));
 
         SyncRig restarted(stub->address(), rig->dir.path());
-        LocalStore stored(rig->dir.path());
-        AppState loaded;
-        applyCacheJson(loaded, stored.loadRecord(kCacheKey, {}));
+        AppState loaded = readStoredCache(*restarted.keyValues)->state;
         QCOMPARE(loaded.customers.first().id, ann.id);
         StatePatch p;
         p.customers = loaded.customers;
@@ -286,7 +285,7 @@ private slots:
         QCOMPARE(loadOutbox(*restarted.keyValues).accepted.size(), 1);
         restarted.cache->flush();
         QVERIFY(loadOutbox(*restarted.keyValues).accepted.isEmpty());
-        applyCacheJson(loaded, stored.loadRecord(kCacheKey, {}));
+        loaded = readStoredCache(*restarted.keyValues)->state;
         QCOMPARE(loaded.customers.first().id, 100);
     }
 

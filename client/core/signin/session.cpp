@@ -120,7 +120,7 @@ void Session::signOut()
     if (m_flushCache)
         m_flushCache();
     m_local.removeRecord(kSessionKey);
-    m_local.removeRecord(kCacheKey);
+    removeCache(m_local);
     m_local.removeRecord(kOutboxKey);
     removeOutboxCompanions(m_local);
     m_navigation.reset();
