@@ -31,7 +31,9 @@ using Handler = std::function<Reply(Request &)>;
 // Gives a deferred route's answer; called exactly once, on the server's thread.
 using Respond = std::function<void(const Reply &)>;
 // A handler that waits on another service and answers through respond when it is done. It
-// changes nothing stored, so it runs outside any transaction and is never replayed.
+// changes nothing stored, so it runs outside any transaction and is never replayed. It runs on the
+// server's main thread, away from the worker whose connection the request holds: it must not use
+// the request's db.
 using DeferredHandler = std::function<void(Request &, Respond)>;
 
 enum class Access { Public, SignedIn };
