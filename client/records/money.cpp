@@ -43,7 +43,7 @@ qint64 partsCents(const WorkOrder& order)
     qint64 sum = 0;
     for (const PartLine& line : order.parts_lines) {
         if (!isLabor(line) && !line.description.trimmed().isEmpty())
-            sum += lineCents(line);
+            sum = addCents(sum, lineCents(line));
     }
     return sum;
 }
@@ -52,7 +52,7 @@ qint64 jobPartsCents(const Job& job)
 {
     qint64 sum = 0;
     for (const JobPart& part : job.parts)
-        sum += lineCents(part.quantity, part.unit_cost);
+        sum = addCents(sum, lineCents(part.quantity, part.unit_cost));
     return sum;
 }
 
@@ -89,7 +89,7 @@ double laborLinesTotal(const QList<PartLine>& lines)
     qint64 sum = 0;
     for (const PartLine& line : lines) {
         if (isLabor(line))
-            sum += lineCents(line);
+            sum = addCents(sum, lineCents(line));
     }
     return fromCents(sum);
 }
@@ -98,7 +98,7 @@ WorkOrder recalcTotals(WorkOrder order)
 {
     const qint64 parts = partsCents(order);
     order.parts = fromCents(parts);
-    order.total = fromCents(toCents(order.labor) + parts);
+    order.total = fromCents(addCents(toCents(order.labor), parts));
     return order;
 }
 
@@ -109,12 +109,13 @@ double jobPartsTotal(const Job& job)
 
 double jobTotal(const Job& job, double laborRate)
 {
-    return fromCents(jobPartsCents(job) + lineCents(job.labor_hours, laborRate));
+    return fromCents(addCents(jobPartsCents(job), lineCents(job.labor_hours, laborRate)));
 }
 
 double balanceDue(const WorkOrder& order, double paid)
 {
-    return fromCents(std::max<qint64>(0, toCents(order.labor) + partsCents(order) - toCents(paid)));
+    // toCents stays within +/- 9e18, so its negation fits.
+    return fromCents(std::max<qint64>(0, addCents(addCents(toCents(order.labor), partsCents(order)), -toCents(paid))));
 }
 
 double balanceDue(const WorkOrder& order)

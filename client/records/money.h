@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <limits>
 
 // Money rules of work orders and jobs. Amounts stay dollars in the records, but every sum is
 // added in whole cents, as the server adds them, so totals match it to the cent and
@@ -19,6 +20,16 @@ qint64 toCents(double dollars);
 // Whole cents back to dollars: the double nearest to the decimal amount.
 double fromCents(qint64 cents);
 
+// a + b, held at the ends of the range instead of wrapping: the server's JSON may hold any
+// amount, and a total must not turn negative because two of them were absurdly large.
+inline qint64 addCents(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return sum;
+}
+
 // The exact sum of amounts in dollars, each taken to the cent first.
 double sumMoney(std::initializer_list<double> amounts);
 // The same over a list of records, with the dollar amount of each, e.g.
@@ -28,7 +39,7 @@ double sumMoney(const Range& items, Amount amount = {})
 {
     qint64 cents = 0;
     for (const auto& item : items)
-        cents += toCents(std::invoke(amount, item));
+        cents = addCents(cents, toCents(std::invoke(amount, item)));
     return fromCents(cents);
 }
 

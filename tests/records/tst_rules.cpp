@@ -129,6 +129,11 @@ private slots:
         QTest::newRow("a thousand payments of 0.07") << QList<double>(1000, 0.07) << 70.0;
         QTest::newRow("37 payments of 12.34") << QList<double>(37, 12.34) << 456.58;
         QTest::newRow("nothing") << QList<double>{} << 0.0;
+        // Amounts no shop has, from a damaged answer: the sum holds at the end instead of wrapping.
+        QTest::newRow("absurd amounts hold at the top")
+            << QList<double>{1e17, 1e17, 5} << double(std::numeric_limits<qint64>::max()) / 100;
+        QTest::newRow("absurd refunds hold at the bottom")
+            << QList<double>{-1e17, -1e17} << double(std::numeric_limits<qint64>::min()) / 100;
     }
     void sumMoney()
     {
