@@ -26,18 +26,33 @@ void settle()
 }
 
 // Typing the last character of `text` into the box (the rest is already there), and the
-// table showing the result.
+// table showing the result; then what it is held to: a bare case-insensitive substring scan of
+// the same row texts, with no model or view, and the ratio of the two.
 void keystrokeStep(BenchTable& table, const QString& name, SearchBox* box, const QString& text,
-                   const std::function<int()>& shownRows)
+                   const std::function<int()>& shownRows, const QStringList& texts)
 {
-    table.step(name, 0, [&] {
+    const double keystroke = table.step(name, 0, [&] {
         box->setText(text);
         settle();
     }, [&] {
         box->setText(text.chopped(1));
         settle();
     });
-    table.note(QStringLiteral("   rows shown after \"%1\"").arg(text), QString::number(shownRows()));
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype found = 0;
+    const double scan = table.step(QStringLiteral("   bare substring scan of the same texts"), texts.size(), [&] {
+        found = 0;
+        for (const QString& haystack : texts) {
+            bool all = true;
+            for (const QString& word : words)
+                all = all && haystack.contains(word, Qt::CaseInsensitive);
+            found += all;
+        }
+    });
+    const int shown = shownRows();
+    table.note(QStringLiteral("   rows shown after \"%1\" (scan found)").arg(text),
+               QStringLiteral("%1 (%2)").arg(shown).arg(found));
+    table.note(QStringLiteral("   keystroke / bare scan"), QStringLiteral("%1x").arg(keystroke / scan, 0, 'f', 2));
 }
 
 } // namespace
@@ -51,7 +66,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
 
     table.step(QStringLiteral("workOrderListRows (row builder)"), state.workOrders.size(),
                [&] { require(workOrderListRows(state).size() == state.workOrders.size(), "all rows built"); });
-    table.step(QStringLiteral("WorkOrderListModel, tab All (rows + filter)"), state.workOrders.size(),
+    table.step(QStringLiteral("WorkOrderListModel, tab All (rows)"), state.workOrders.size(),
                [&] { WorkOrderListModel model(store, WorkOrderTab::All); });
     table.step(QStringLiteral("dashboardFigures"), state.workOrders.size(),
                [&] { dashboardFigures(state, QDate(2025, 1, 2)); });
@@ -71,15 +86,21 @@ void runListSteps(BenchTable& table, const ShopData& data)
         settle();
     });
 
-    WorkOrderListModel* model = page->model();
-    const auto shown = [model] { return model->rowCount(); };
+    const QList<WorkOrderListRow> rows = workOrderListRows(state);
+    QStringList rowTexts;
+    for (const WorkOrderListRow& row : rows)
+        rowTexts.append(row.searchText);
+    const auto shown = [&page] { return page->table()->proxy()->rowCount(); };
     SearchBox* box = page->searchBox();
-    keystrokeStep(table, QStringLiteral("WO search keystroke \"f\" (tab All)"), box, QStringLiteral("f"), shown);
-    keystrokeStep(table, QStringLiteral("WO search keystroke \"ford\" (tab All)"), box, QStringLiteral("ford"), shown);
-    keystrokeStep(table, QStringLiteral("WO search keystroke \"smith\" (tab All)"), box, QStringLiteral("smith"), shown);
-    keystrokeStep(table, QStringLiteral("WO search keystroke \"4123\" (RO number, tab All)"), box, QStringLiteral("4123"), shown);
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"f\" (tab All)"), box, QStringLiteral("f"), shown, rowTexts);
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"ford\" (tab All)"), box, QStringLiteral("ford"), shown,
+                  rowTexts);
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"smith\" (tab All)"), box, QStringLiteral("smith"), shown,
+                  rowTexts);
+    keystrokeStep(table, QStringLiteral("WO search keystroke \"4123\" (RO number, tab All)"), box, QStringLiteral("4123"),
+                  shown, rowTexts);
     keystrokeStep(table, QStringLiteral("WO search keystroke \"brake pe\" (two words, tab All)"), box,
-                  QStringLiteral("brake pe"), shown);
+                  QStringLiteral("brake pe"), shown, rowTexts);
     table.step(QStringLiteral("WO search cleared (all 40,000 back, sorted, painted)"), state.workOrders.size(), [&] {
         box->setText(QString());
         settle();
@@ -87,11 +108,6 @@ void runListSteps(BenchTable& table, const ShopData& data)
         box->setText(QStringLiteral("ford"));
         settle();
     });
-    // Where a keystroke's time goes: matching the rows, then the proxy sorting what is left.
-    const QList<WorkOrderListRow> rows = workOrderListRows(state);
-    const QSet<qint64> mine(state.myOrderIds.begin(), state.myOrderIds.end());
-    table.step(QStringLiteral("anatomy: filterWorkOrders \"f\" alone"), rows.size(),
-               [&] { filterWorkOrders(rows, WorkOrderTab::All, QStringLiteral("f"), mine); });
     std::unique_ptr<WorkOrderListModel> bare;
     std::unique_ptr<TableSortProxy> proxy;
     table.step(QStringLiteral("anatomy: TableSortProxy sort by Date, no view"), rows.size(),
@@ -120,10 +136,29 @@ void runListSteps(BenchTable& table, const ShopData& data)
     hiddenTable.setSourceModel(nullptr);
     table.step(QStringLiteral("anatomy: rows rebuilt and compared (refresh, nothing changed)"), rows.size(),
                [&] { require(workOrderListRows(state) == rows, "same rows"); });
+    {
+        AppState changed = state;
+        changed.workOrders[5].complaint = QStringLiteral("Changed by the bench");
+        const WorkOrderListSources before{state.workOrders, state.vehicles, state.customers};
+        table.step(QStringLiteral("anatomy: rows updated from the last ones (one order changed)"), rows.size(), [&] {
+            require(workOrderListRows(changed, before, rows).at(5).complaint == changed.workOrders[5].complaint,
+                    "changed row rebuilt");
+        });
+    }
 
-    table.step(QStringLiteral("WorkOrderListModel::setQuery \"f\" alone (no view)"), state.workOrders.size(),
-               [&] { bare->setQuery(QStringLiteral("f")); },
-               [&] { bare = std::make_unique<WorkOrderListModel>(store, WorkOrderTab::All); });
+    // The search alone, on a proxy that no view shows: the texts were read at the first search.
+    table.step(QStringLiteral("anatomy: TableSortProxy::setSearch \"f\" alone (no view)"), state.workOrders.size(),
+               [&] { proxy->setSearch(QStringLiteral("f")); },
+               [&] {
+                   if (!proxy) {
+                       proxy = std::make_unique<TableSortProxy>();
+                       bare = std::make_unique<WorkOrderListModel>(store, WorkOrderTab::All);
+                       proxy->setSourceModel(bare.get());
+                       proxy->sort(WorkOrderListModel::Date, Qt::DescendingOrder);
+                   }
+                   proxy->setSearch(QStringLiteral("x"));
+               });
+    proxy.reset();
     bare.reset();
 
     SortableTable* sortable = page->table();
@@ -133,7 +168,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
         {WorkOrderListModel::Technician, QStringLiteral("Technician")}, {WorkOrderListModel::Total, QStringLiteral("Total")},
         {WorkOrderListModel::Status, QStringLiteral("Status")}};
     for (const auto& [column, label] : columns) {
-        table.step(QStringLiteral("sort 40,000 rows by %1 (SortableTable proxy + paint)").arg(label), model->rowCount(), [&] {
+        table.step(QStringLiteral("sort 40,000 rows by %1 (SortableTable proxy + paint)").arg(label), state.workOrders.size(), [&] {
             sortable->setSort(column, Qt::AscendingOrder);
             settle();
         }, [&] {
@@ -162,6 +197,22 @@ void runListSteps(BenchTable& table, const ShopData& data)
         store.update(p);
         settle();
     });
+    WorkOrder added = sameOrders.first();
+    added.id = -900000;
+    added.order_number.reset();
+    table.step(QStringLiteral("update with one new order, list page alive"), sameOrders.size(), [&] {
+        QList<WorkOrder> more = sameOrders;
+        more.prepend(added);
+        StatePatch p;
+        p.workOrders = more;
+        store.update(p);
+        settle();
+    }, [&] {
+        StatePatch p;
+        p.workOrders = sameOrders;
+        store.update(p);
+        settle();
+    });
     page.reset();
 
     table.step(QStringLiteral("customerRows (no search)"), state.customers.size(),
@@ -174,13 +225,16 @@ void runListSteps(BenchTable& table, const ShopData& data)
         customers->show();
         settle();
     }, [&] { customers.reset(); });
-    const auto customersShown = [&customers] { return customers->model()->rowCount(); };
+    const auto customersShown = [&customers] { return customers->table()->proxy()->rowCount(); };
+    QStringList customerTexts;
+    for (const Customer& customer : state.customers)
+        customerTexts.append(customerSearchText(customer));
     keystrokeStep(table, QStringLiteral("customer search keystroke \"s\""), customers->searchBox(), QStringLiteral("s"),
-                  customersShown);
+                  customersShown, customerTexts);
     keystrokeStep(table, QStringLiteral("customer search keystroke \"smith\""), customers->searchBox(),
-                  QStringLiteral("smith"), customersShown);
+                  QStringLiteral("smith"), customersShown, customerTexts);
     keystrokeStep(table, QStringLiteral("customer search keystroke \"512\" (phone)"), customers->searchBox(),
-                  QStringLiteral("512"), customersShown);
+                  QStringLiteral("512"), customersShown, customerTexts);
     table.step(QStringLiteral("customer search cleared (all back, sorted, painted)"), state.customers.size(), [&] {
         customers->searchBox()->setText(QString());
         settle();

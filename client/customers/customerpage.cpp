@@ -76,6 +76,7 @@ void CustomerPage::buildSections()
     vehicles->addHeaderAction(m_addVehicle);
     connect(m_addVehicle, &QPushButton::clicked, this, &CustomerPage::openVehicleForm);
     m_vehiclesModel = new RowTableModel<Vehicle>(vehicleColumns(), this);
+    m_vehiclesModel->setIdentity([](const Vehicle& vehicle) { return vehicle.id; });
     m_vehicles = new SortableTable;
     m_vehicles->setAccessibleName(QStringLiteral("Vehicles"));
     m_vehicles->setSourceModel(m_vehiclesModel);

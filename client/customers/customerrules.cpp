@@ -28,8 +28,10 @@ QList<CustomerRow> customerRows(const AppState& state, const QString& query)
             ++vehicleCounts[*vehicle.customer_id];
     }
     QList<CustomerRow> rows;
+    rows.reserve(state.customers.size());
+    const bool all = query.trimmed().isEmpty();
     for (const Customer& customer : state.customers) {
-        if (matchesSearch(customerSearchText(customer), query))
+        if (all || matchesSearch(customerSearchText(customer), query))
             rows.append({customer, vehicleCounts.value(customer.id)});
     }
     return rows;

@@ -17,6 +17,8 @@ QString customerNameSortKey(const Customer& customer);
 struct CustomerRow {
     Customer customer;
     int vehicleCount = 0;
+
+    bool operator==(const CustomerRow&) const = default;
 };
 // The state's customers that match the query, in the state's order.
 QList<CustomerRow> customerRows(const AppState& state, const QString& query);

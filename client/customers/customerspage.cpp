@@ -43,8 +43,9 @@ RecordListPage::Texts texts()
 } // namespace
 
 CustomersPage::CustomersPage(CustomerServices services, QWidget* parent)
-    : RowListPage(texts(), columns(),
-                  [services](const QString& query) { return customerRows(services.state.state(), query); },
+    : RowListPage(texts(), columns(), [services] { return customerRows(services.state.state(), QString()); },
+                  [](const CustomerRow& row) { return row.customer.id; },
+                  [](const CustomerRow& row) { return customerSearchText(row.customer); },
                   [services](const CustomerRow& row) { services.navigation.push(Route::customer(row.customer.id)); },
                   parent)
 {

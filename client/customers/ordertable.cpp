@@ -38,6 +38,7 @@ OrderHistoryTable::OrderHistoryTable(Third third, QWidget* parent)
     , m_model(new RowTableModel<OrderRow>(columns(third), this))
 {
     setAccessibleName(QStringLiteral("Work orders"));
+    m_model->setIdentity([](const OrderRow& row) { return row.order.id; });
     setSourceModel(m_model);
     setItemDelegateForColumn(m_model->columnCount() - 1, new StatusPillDelegate(this));
     setSort(1, Qt::DescendingOrder);

@@ -9,6 +9,8 @@
 struct OrderRow {
     WorkOrder order;
     QString vehicle;
+
+    bool operator==(const OrderRow&) const = default;
 };
 
 // The work orders of one customer or one vehicle: "RO #", "Date", the vehicle or the mileage,

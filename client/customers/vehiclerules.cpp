@@ -32,10 +32,12 @@ QList<VehicleRow> vehicleRows(const AppState& state, const QString& query)
             names.insert(customer.id, customerName(customer));
     }
     QList<VehicleRow> rows;
+    rows.reserve(state.vehicles.size());
+    const bool all = query.trimmed().isEmpty();
     for (const Vehicle& vehicle : state.vehicles) {
         const auto known = vehicle.customer_id ? names.constFind(*vehicle.customer_id) : names.constEnd();
         const QString owner = known != names.constEnd() ? *known : vehicle.customer_name.value_or(QString());
-        if (matchesSearch(vehicleSearchText(vehicle, owner), query))
+        if (all || matchesSearch(vehicleSearchText(vehicle, owner), query))
             rows.append({vehicle, owner});
     }
     return rows;

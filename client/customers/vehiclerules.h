@@ -20,6 +20,8 @@ QString vehicleSearchText(const Vehicle& vehicle, const QString& ownerName);
 struct VehicleRow {
     Vehicle vehicle;
     QString owner;
+
+    bool operator==(const VehicleRow&) const = default;
 };
 // The state's vehicles that match the query, in the state's order.
 QList<VehicleRow> vehicleRows(const AppState& state, const QString& query);

@@ -43,8 +43,9 @@ RecordListPage::Texts texts()
 } // namespace
 
 VehiclesPage::VehiclesPage(CustomerServices services, QWidget* parent)
-    : RowListPage(texts(), columns(),
-                  [services](const QString& query) { return vehicleRows(services.state.state(), query); },
+    : RowListPage(texts(), columns(), [services] { return vehicleRows(services.state.state(), QString()); },
+                  [](const VehicleRow& row) { return row.vehicle.id; },
+                  [](const VehicleRow& row) { return vehicleSearchText(row.vehicle, row.owner); },
                   [services](const VehicleRow& row) { services.navigation.push(Route::vehicle(row.vehicle.id)); },
                   parent)
 {

@@ -72,11 +72,12 @@ WorkOrderListPage::WorkOrderListPage(StateStore& store, Navigation& navigation, 
         m_model->setTab(workOrderTabs().value(index, WorkOrderTab::All));
     });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_model->setQuery(text);
+        m_table->proxy()->setSearch(text);
         updateEmptyState();
     });
     connect(m_table, &SortableTable::openRequested, this, &WorkOrderListPage::openRow);
-    // A save or a refresh rebuilds the rows; the selected work order stays selected.
+    // A save or a refresh changes rows in place, and the selection follows its row; when the
+    // rows are replaced whole (another user), the selected work order stays selected if there.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { m_selectedId = m_model->idAt(m_table->selectedSourceRow()); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &WorkOrderListPage::restoreSelection);

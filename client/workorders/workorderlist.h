@@ -46,5 +46,5 @@ private:
     QPushButton* m_new = nullptr;
     EmptyState* m_empty = nullptr;
     bool m_covered = false; // a detail page is open above the screen
-    qint64 m_selectedId = 0; // kept across the model's resets
+    qint64 m_selectedId = 0; // kept across a reset of the model
 };

@@ -1,7 +1,5 @@
 #include "workorders/workorderlistfilter.h"
 
-#include <QRegularExpression>
-
 const QList<WorkOrderTab>& workOrderTabs()
 {
     static const QList<WorkOrderTab> tabs = {WorkOrderTab::Open, WorkOrderTab::Mine,
@@ -46,34 +44,6 @@ bool passesTab(const WorkOrderListRow& row, WorkOrderTab tab, const QSet<qint64>
     case WorkOrderTab::All: return true;
     }
     return true;
-}
-
-SearchQuery::SearchQuery(const QString& query)
-{
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    m_words = query.toLower().split(whitespace, Qt::SkipEmptyParts);
-}
-
-bool SearchQuery::matches(const QString& lowerText) const
-{
-    for (const QString& word : m_words) {
-        if (!lowerText.contains(word))
-            return false;
-    }
-    return true;
-}
-
-QList<int> filterWorkOrders(const QList<WorkOrderListRow>& rows, WorkOrderTab tab,
-                            const QString& query, const QSet<qint64>& myOrderIds)
-{
-    const SearchQuery search(query);
-    QList<int> kept;
-    for (int i = 0; i < rows.size(); ++i) {
-        const WorkOrderListRow& row = rows.at(i);
-        if (passesTab(row, tab, myOrderIds) && search.matches(row.searchText))
-            kept.append(i);
-    }
-    return kept;
 }
 
 QSet<qint64> waitingWorkOrderIds(const QList<OutboxEntry>& pending)

@@ -21,25 +21,5 @@ WorkOrderTab defaultTab(const QString& role);
 
 bool passesTab(const WorkOrderListRow& row, WorkOrderTab tab, const QSet<qint64>& myOrderIds);
 
-// A search typed into the box, split once so that matching tens of thousands of rows on each
-// keystroke costs only substring tests. Same rule as matchesSearch.
-class SearchQuery
-{
-public:
-    explicit SearchQuery(const QString& query = {});
-
-    // No words (nothing but spaces counts too): everything matches.
-    bool isEmpty() const { return m_words.isEmpty(); }
-    // `lowerText` is already in lower case, as WorkOrderListRow::searchText is.
-    bool matches(const QString& lowerText) const;
-
-private:
-    QStringList m_words;
-};
-
-// Positions in `rows` of the work orders that pass the tab and the search, in list order.
-QList<int> filterWorkOrders(const QList<WorkOrderListRow>& rows, WorkOrderTab tab,
-                            const QString& query, const QSet<qint64>& myOrderIds);
-
 // Work orders with a change in the outbox that the server has not accepted yet.
 QSet<qint64> waitingWorkOrderIds(const QList<OutboxEntry>& pending);

@@ -7,6 +7,7 @@
 
 #include <QFont>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -34,23 +35,26 @@ QSet<qint64> toSet(const QList<qint64>& ids)
     return QSet<qint64>(ids.begin(), ids.end());
 }
 
+std::optional<qint64> userId(const AppState& state)
+{
+    return state.user ? std::optional(state.user->id) : std::nullopt;
+}
+
 } // namespace
 
 WorkOrderListModel::WorkOrderListModel(StateStore& store, WorkOrderTab tab, QObject* parent)
-    : QAbstractTableModel(parent)
+    : KeyedTableModel(parent)
     , m_store(store)
     , m_tab(tab)
 {
     const AppState& state = m_store.state();
-    m_all = workOrderListRows(state);
+    m_rows = workOrderListRows(state);
     m_mine = toSet(state.myOrderIds);
     m_waiting = waitingWorkOrderIds(state.pending);
-    m_fromOrders = state.workOrders;
-    m_fromCustomers = state.customers;
-    m_fromVehicles = state.vehicles;
+    m_userId = userId(state);
+    m_from = {state.workOrders, state.vehicles, state.customers};
     m_fromMine = state.myOrderIds;
     m_fromPending = state.pending;
-    m_shown = filterWorkOrders(m_all, m_tab, m_query, m_mine);
     connect(&m_store, &StateStore::changed, this, &WorkOrderListModel::onStateChanged);
 }
 
@@ -59,15 +63,13 @@ void WorkOrderListModel::setTab(WorkOrderTab tab)
     if (tab == m_tab)
         return;
     m_tab = tab;
-    refilter();
+    tabChanged();
 }
 
-void WorkOrderListModel::setQuery(const QString& query)
+void WorkOrderListModel::tabChanged()
 {
-    if (query == m_query)
-        return;
-    m_query = query;
-    refilter();
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), {TableRole::Hidden});
 }
 
 void WorkOrderListModel::setPaused(bool paused)
@@ -75,20 +77,18 @@ void WorkOrderListModel::setPaused(bool paused)
     if (paused == m_paused)
         return;
     m_paused = paused;
-    if (!m_paused && (m_missed || m_filterStale)) {
-        m_filterStale = true;
+    if (!m_paused && m_missed)
         onStateChanged(std::exchange(m_missed, {}));
-    }
 }
 
 qint64 WorkOrderListModel::idAt(int row) const
 {
-    return row >= 0 && row < m_shown.size() ? m_all.at(m_shown.at(row)).id : 0;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).id : 0;
 }
 
 const WorkOrderListRow& WorkOrderListModel::rowAt(int row) const
 {
-    return m_all.at(m_shown.at(row));
+    return m_rows.at(row);
 }
 
 void WorkOrderListModel::onStateChanged(StateFields fields)
@@ -98,53 +98,59 @@ void WorkOrderListModel::onStateChanged(StateFields fields)
         return;
     }
     const AppState& state = m_store.state();
-    bool refilterNeeded = m_filterStale;
+    if ((fields & StateField::User) && userId(state) != m_userId) {
+        // Another user's records: nothing on screen carries over.
+        beginResetModel();
+        m_userId = userId(state);
+        m_rows = workOrderListRows(state);
+        m_mine = toSet(state.myOrderIds);
+        m_waiting = waitingWorkOrderIds(state.pending);
+        m_from = {state.workOrders, state.vehicles, state.customers};
+        m_fromMine = state.myOrderIds;
+        m_fromPending = state.pending;
+        endResetModel();
+        return;
+    }
     if ((fields & (StateField::WorkOrders | StateField::Vehicles | StateField::Customers))
-        && !(m_fromOrders.isSharedWith(state.workOrders) && m_fromCustomers.isSharedWith(state.customers)
-             && m_fromVehicles.isSharedWith(state.vehicles))) {
-        m_fromOrders = state.workOrders;
-        m_fromCustomers = state.customers;
-        m_fromVehicles = state.vehicles;
-        // A refresh usually brings back what is already shown; that costs no reset.
-        QList<WorkOrderListRow> rows = workOrderListRows(state);
-        if (rows != m_all) {
-            m_all = std::move(rows);
-            refilterNeeded = true;
-        }
+        && !(m_from.workOrders.isSharedWith(state.workOrders) && m_from.customers.isSharedWith(state.customers)
+             && m_from.vehicles.isSharedWith(state.vehicles))) {
+        QList<WorkOrderListRow> rows = workOrderListRows(state, m_from, m_rows);
+        m_from = {state.workOrders, state.vehicles, state.customers};
+        replaceRows(m_rows, std::move(rows), [](const WorkOrderListRow& row) { return row.id; },
+                    [](const WorkOrderListRow& a, const WorkOrderListRow& b) { return a == b; });
     }
     if ((fields & StateField::MyOrderIds) && !m_fromMine.isSharedWith(state.myOrderIds)) {
         m_fromMine = state.myOrderIds;
-        m_mine = toSet(state.myOrderIds);
-        refilterNeeded = refilterNeeded || m_tab == WorkOrderTab::Mine;
+        QSet<qint64> mine = toSet(state.myOrderIds);
+        if (mine != m_mine) {
+            m_mine = std::move(mine);
+            if (m_tab == WorkOrderTab::Mine)
+                tabChanged();
+        }
     }
     if ((fields & StateField::Pending) && !m_fromPending.isSharedWith(state.pending)) {
         m_fromPending = state.pending;
         QSet<qint64> waiting = waitingWorkOrderIds(state.pending);
         if (waiting != m_waiting) {
+            // Only the number cell shows it: the mark, its tooltip and what a screen reader says.
+            const QSet<qint64> marked = (waiting - m_waiting) + (m_waiting - waiting);
             m_waiting = std::move(waiting);
-            if (!refilterNeeded && !m_shown.isEmpty())
-                emit dataChanged(index(0, Number), index(int(m_shown.size()) - 1, Number));
+            std::vector<int> rows;
+            for (int row = 0; row < m_rows.size(); ++row) {
+                if (marked.contains(m_rows.at(row).id))
+                    rows.push_back(row);
+            }
+            for (int row : rows) {
+                emit dataChanged(index(row, Number), index(row, Number),
+                                 {WaitingRole, Qt::AccessibleTextRole, Qt::ToolTipRole});
+            }
         }
     }
-    if (refilterNeeded)
-        refilter();
-}
-
-void WorkOrderListModel::refilter()
-{
-    if (m_paused) {
-        m_filterStale = true;
-        return;
-    }
-    m_filterStale = false;
-    beginResetModel();
-    m_shown = filterWorkOrders(m_all, m_tab, m_query, m_mine);
-    endResetModel();
 }
 
 int WorkOrderListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_shown.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int WorkOrderListModel::columnCount(const QModelIndex& parent) const
@@ -212,6 +218,10 @@ QVariant WorkOrderListModel::data(const QModelIndex& index, int role) const
         return {};
     case TableRole::SortValue:
         return sortValue(row, column);
+    case TableRole::SearchText:
+        return row.searchText;
+    case TableRole::Hidden:
+        return !passesTab(row, m_tab, m_mine);
     case IdRole:
         return row.id;
     case WaitingRole:

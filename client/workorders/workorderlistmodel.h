@@ -1,18 +1,19 @@
 #pragma once
 
 #include "core/statestore.h"
+#include "core/widgets/keyedtablemodel.h"
 #include "workorders/workorderlistfilter.h"
 #include "workorders/workorderlistrow.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QSet>
 
-// The work orders that pass the list's tab and search, in the order of the state's list
-// (the table sorts them). Follows the state live: a save, a refresh or a server id shows
-// at once. Filtering happens here, with one reset per change, so the table re-sorts once
-// however many rows come or go.
-class WorkOrderListModel : public QAbstractTableModel
+// Every work order on this PC, in the order of the state's list; the table sorts them, and
+// searches them by TableRole::SearchText. Rows outside the tab say so through
+// TableRole::Hidden. Follows the state live: a save, a refresh or a server id shows at once,
+// as row insertions, changes and removals of the work orders concerned; only another user's
+// records (or the first load) reset the model.
+class WorkOrderListModel : public KeyedTableModel
 {
     Q_OBJECT
 public:
@@ -28,12 +29,10 @@ public:
 
     WorkOrderTab tab() const { return m_tab; }
     void setTab(WorkOrderTab tab);
-    QString query() const { return m_query; }
-    void setQuery(const QString& query);
 
     // While paused (the screen is hidden under a detail page) changes of the state are only
     // noted, and applied in one go on resuming, so that saving in the editor above never
-    // waits for tens of thousands of rows to be rebuilt and re-sorted.
+    // waits for the list.
     void setPaused(bool paused);
 
     qint64 idAt(int row) const;
@@ -46,25 +45,21 @@ public:
 
 private:
     void onStateChanged(StateFields fields);
-    void rebuildRows();
-    void refilter();
+    void tabChanged();
     QVariant sortValue(const WorkOrderListRow& row, int column) const;
 
     StateStore& m_store;
     WorkOrderTab m_tab;
-    QString m_query;
-    QList<WorkOrderListRow> m_all;
-    QList<int> m_shown; // positions in m_all
+    QList<WorkOrderListRow> m_rows;
     QSet<qint64> m_mine;
     QSet<qint64> m_waiting;
+    std::optional<qint64> m_userId;
     // The state's lists the rows and sets above were made from (shared, so free to keep): a
-    // change that hands back the same lists rebuilds nothing.
-    QList<WorkOrder> m_fromOrders;
-    QList<::Customer> m_fromCustomers;
-    QList<::Vehicle> m_fromVehicles;
+    // change that hands back the same lists rebuilds nothing, and any other rebuilds only the
+    // rows of the records that changed.
+    WorkOrderListSources m_from;
     QList<qint64> m_fromMine;
     QList<OutboxEntry> m_fromPending;
     bool m_paused = false;
     StateFields m_missed;
-    bool m_filterStale = false; // tab or search changed while paused
 };

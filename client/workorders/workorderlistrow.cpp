@@ -3,6 +3,8 @@
 #include "core/appstate.h"
 #include "records/display.h"
 
+#include <QSet>
+
 RecordLookup::RecordLookup(const AppState& state)
 {
     m_vehicles.reserve(state.vehicles.size());
@@ -56,4 +58,100 @@ QList<WorkOrderListRow> workOrderListRows(const AppState& state)
     for (const WorkOrder& order : state.workOrders)
         rows.append(workOrderListRow(order, lookup));
     return rows;
+}
+
+namespace {
+
+// The ids whose first record (the one a RecordLookup finds) differs between the lists, or is
+// in one list only. May name more ids than that, never fewer.
+template <typename Record>
+QSet<qint64> changedIds(const QList<Record>& before, const QList<Record>& after)
+{
+    QSet<qint64> changed;
+    if (before.isSharedWith(after))
+        return changed;
+    if (before.size() == after.size()) {
+        bool aligned = true;
+        for (qsizetype i = 0; aligned && i < before.size(); ++i)
+            aligned = before.at(i).id == after.at(i).id;
+        if (aligned) {
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                if (!(before.at(i) == after.at(i)))
+                    changed.insert(after.at(i).id);
+            }
+            return changed;
+        }
+    }
+    auto firstById = [](const QList<Record>& records) {
+        QHash<qint64, const Record*> byId;
+        byId.reserve(records.size());
+        for (const Record& record : records)
+            if (!byId.contains(record.id))
+                byId.insert(record.id, &record);
+        return byId;
+    };
+    const QHash<qint64, const Record*> was = firstById(before);
+    const QHash<qint64, const Record*> is = firstById(after);
+    for (auto it = is.cbegin(); it != is.cend(); ++it) {
+        const Record* old = was.value(it.key(), nullptr);
+        if (!old || !(*old == *it.value()))
+            changed.insert(it.key());
+    }
+    for (auto it = was.cbegin(); it != was.cend(); ++it) {
+        if (!is.contains(it.key()))
+            changed.insert(it.key());
+    }
+    return changed;
+}
+
+} // namespace
+
+QList<WorkOrderListRow> workOrderListRows(const AppState& state, const WorkOrderListSources& before,
+                                          const QList<WorkOrderListRow>& rows)
+{
+    if (before.workOrders.size() != rows.size())
+        return workOrderListRows(state);
+    const QSet<qint64> vehicles = changedIds(before.vehicles, state.vehicles);
+    const QSet<qint64> customers = changedIds(before.customers, state.customers);
+    std::optional<RecordLookup> lookup;
+    auto lookUp = [&lookup, &state]() -> const RecordLookup& {
+        if (!lookup)
+            lookup.emplace(state);
+        return *lookup;
+    };
+    // A work order's old place: usually the same place; else found by id.
+    std::optional<QHash<qint64, qsizetype>> places;
+    const qsizetype shift = state.workOrders.size() - before.workOrders.size();
+    auto oldPlace = [&before, &places, shift](qsizetype i, qint64 id) -> qsizetype {
+        if (i < before.workOrders.size() && before.workOrders.at(i).id == id)
+            return i;
+        // Past work orders added or removed in front.
+        if (const qsizetype j = i - shift; j >= 0 && j < before.workOrders.size() && before.workOrders.at(j).id == id)
+            return j;
+        if (!places) {
+            places.emplace();
+            places->reserve(before.workOrders.size());
+            for (qsizetype j = 0; j < before.workOrders.size(); ++j)
+                if (!places->contains(before.workOrders.at(j).id))
+                    places->insert(before.workOrders.at(j).id, j);
+        }
+        return places->value(id, -1);
+    };
+
+    QList<WorkOrderListRow> result;
+    result.reserve(state.workOrders.size());
+    for (qsizetype i = 0; i < state.workOrders.size(); ++i) {
+        const WorkOrder& order = state.workOrders.at(i);
+        const qsizetype old = oldPlace(i, order.id);
+        bool same = old >= 0 && before.workOrders.at(old) == order
+            && !(order.vehicle_id && vehicles.contains(*order.vehicle_id));
+        if (same && !customers.isEmpty()) {
+            // The name comes from the vehicle's owner, else from the order's own customer.
+            const Vehicle* vehicle = lookUp().vehicle(order.vehicle_id);
+            const std::optional<qint64> customer = vehicle ? vehicle->customer_id : order.customer_id;
+            same = !(customer && customers.contains(*customer));
+        }
+        result.append(same ? rows.at(old) : workOrderListRow(order, lookUp()));
+    }
+    return result;
 }

@@ -51,3 +51,16 @@ private:
 WorkOrderListRow workOrderListRow(const WorkOrder& order, const RecordLookup& lookup);
 // One row per work order, in the order of the state's list.
 QList<WorkOrderListRow> workOrderListRows(const AppState& state);
+
+// The records a list of rows was made from: rows[i] shows workOrders[i].
+struct WorkOrderListSources
+{
+    QList<WorkOrder> workOrders;
+    QList<Vehicle> vehicles;
+    QList<Customer> customers;
+};
+// The same as workOrderListRows(state), reusing the rows made from `before` for work orders
+// whose record, vehicle and customer are unchanged, so that a save among tens of thousands of
+// work orders builds one row.
+QList<WorkOrderListRow> workOrderListRows(const AppState& state, const WorkOrderListSources& before,
+                                          const QList<WorkOrderListRow>& rows);

@@ -4,7 +4,6 @@
 #include "core/widgets/tablesortproxy.h"
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -15,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -24,6 +24,9 @@ struct Order {
     QString name;
     double total = 0;
     QString note;
+    qint64 id = 0;
+
+    bool operator==(const Order&) const = default;
 };
 
 enum Column { Number, Name, Total, Note };
@@ -94,6 +97,101 @@ QList<Order> ordersNamed(const QStringList& names)
         orders.append({QStringLiteral("RO %1").arg(i + 1), names[i], double(i), {}});
     return orders;
 }
+
+// A table model that counts what is read of it, by role.
+class CountingModel : public RowTableModel<Order> {
+public:
+    using RowTableModel::RowTableModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        ++reads[role];
+        return RowTableModel::data(index, role);
+    }
+
+    mutable QHash<int, int> reads;
+};
+
+Order randomOrder(QRandomGenerator& random, qint64 id)
+{
+    static const QStringList names = {"Ann Smith", "Émile Roy", "bob adams", "Ana", "SMITH", "Zoe", "Jo"};
+    return {QStringLiteral("RO %1").arg(random.bounded(30)), names[random.bounded(int(names.size()))],
+            double(random.bounded(5)) * 2.5, {}, id};
+}
+
+QList<Order> randomOrders(int count, int seed)
+{
+    QRandomGenerator random(seed);
+    QList<Order> orders;
+    for (int i = 0; i < count; ++i)
+        orders.append(randomOrder(random, i + 1));
+    return orders;
+}
+
+// A shown table over orders with ids and search texts, both layers under the model tester,
+// and what it should show worked out from scratch.
+struct CountingFixture {
+    explicit CountingFixture(const QList<Order>& orders)
+        : model(orderColumns())
+    {
+        model.setIdentity([](const Order& o) { return o.id; });
+        model.setSearchText([](const Order& o) { return o.number + QLatin1Char(' ') + o.name; });
+        model.setRows(orders);
+        table.setSourceModel(&model);
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        proxyTester = std::make_unique<QAbstractItemModelTester>(
+            table.proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.resize(700, 400);
+        table.show();
+    }
+
+    void search(const QString& query)
+    {
+        this->query = query;
+        table.proxy()->setSearch(query);
+    }
+
+    QList<qint64> shownIds() const
+    {
+        QList<qint64> ids;
+        const TableSortProxy* proxy = table.proxy();
+        for (int row = 0; row < proxy->rowCount(); ++row)
+            ids << model.row(proxy->mapToSource(proxy->index(row, 0)).row()).id;
+        return ids;
+    }
+
+    QList<qint64> expectedIds() const
+    {
+        const QStringList words = query.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QList<int> rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString text = (model.row(row).number + QLatin1Char(' ') + model.row(row).name).toLower();
+            if (std::all_of(words.cbegin(), words.cend(), [&text](const QString& w) { return text.contains(w); }))
+                rows << row;
+        }
+        const TableSortProxy* proxy = table.proxy();
+        const int column = proxy->sortColumn();
+        if (column >= 0) {
+            const bool ascending = proxy->sortOrder() == Qt::AscendingOrder;
+            auto value = [this, column](int row) { return model.index(row, column).data(TableRole::SortValue); };
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+                const int order = proxy->compareValues(value(a), value(b));
+                return ascending ? order < 0 : order > 0;
+            });
+        }
+        QList<qint64> ids;
+        for (int row : std::as_const(rows))
+            ids << model.row(row).id;
+        return ids;
+    }
+
+    CountingModel model;
+    SortableTable table;
+    QString query;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
+    std::unique_ptr<QAbstractItemModelTester> proxyTester;
+};
 
 // Notes which cells were painted as hovered.
 class HoverRecorder : public QStyledItemDelegate {
@@ -408,33 +506,28 @@ private slots:
         QVERIFY(empty->isVisible());
     }
 
-    void sortsTwentyThousandRowsQuickly()
+    void sortsManyRowsByValue()
     {
         QList<Order> orders;
-        auto* random = QRandomGenerator::global();
+        QRandomGenerator random(7);
         for (int i = 0; i < 20000; ++i) {
-            orders.append({QStringLiteral("RO %1").arg(random->bounded(100000)),
-                           QStringLiteral("Customer %1").arg(random->bounded(5000)),
-                           random->bounded(10000.0), {}});
+            orders.append({QStringLiteral("RO %1").arg(random.bounded(100000)),
+                           QStringLiteral("Customer %1").arg(random.bounded(5000)), random.bounded(10000.0), {}});
         }
         TableFixture f(orders);
-        f.modelTester.reset();   // the tester's own checks would dominate the timing
+        f.modelTester.reset();   // its checks of every row after each signal take long
         f.proxyTester.reset();
 
-        QElapsedTimer timer;
-        timer.start();
         f.table.setSort(Number, Qt::AscendingOrder);
         f.table.setSort(Number, Qt::DescendingOrder);
         f.table.setSort(Total, Qt::AscendingOrder);
-        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed()) + " ms"));
-
         for (int row = 1; row < f.table.proxy()->rowCount(); ++row) {
             QVERIFY(f.table.proxy()->index(row - 1, Total).data(TableRole::SortValue).toDouble()
                     <= f.table.proxy()->index(row, Total).data(TableRole::SortValue).toDouble());
         }
     }
 
-    void sortsFortyThousandTextRowsQuickly()
+    void sortsManyTextRowsInReadingOrder()
     {
         // Mixed case, accents and digit runs, so that every comparison needs the full rules.
         const QStringList first = {"Émile", "josé", "Nash", "ñúñez", "Ortiz", "evans", "ZOE", "Ana"};
@@ -454,18 +547,12 @@ private slots:
         f.modelTester.reset();
         f.proxyTester.reset();
 
-        QElapsedTimer timer;
-        timer.start();
         f.table.setSort(Name, Qt::AscendingOrder);
-        const qint64 sorted = timer.restart();
-        f.model.setRows(orders(2));   // as a search keystroke does
-        const qint64 resorted = timer.elapsed();
-        qInfo("40,000 rows: sort %lld ms, re-sort after reset %lld ms", sorted, resorted);
-        QVERIFY2(sorted + resorted < 1000,
-                 qPrintable(QStringLiteral("%1 ms + %2 ms").arg(sorted).arg(resorted)));
+        f.model.setRows(orders(2));   // replaced whole: sorted again from the new values
 
         // Still the reading order, with ties in source order.
         const TableSortProxy* proxy = f.table.proxy();
+        QCOMPARE(proxy->rowCount(), 40000);
         for (int row = 1; row < proxy->rowCount(); ++row) {
             const QModelIndex before = proxy->index(row - 1, Name);
             const QModelIndex after = proxy->index(row, Name);
@@ -474,6 +561,187 @@ private slots:
             QVERIFY(order < 0
                     || (order == 0 && proxy->mapToSource(before).row() < proxy->mapToSource(after).row()));
         }
+    }
+
+    void keystrokesOnlyScanTheTexts()
+    {
+        CountingFixture f(randomOrders(3000, 11));
+        f.table.setSort(Name, Qt::AscendingOrder);
+        f.table.setSort(Total, Qt::DescendingOrder);
+        QSignalSpy sourceResets(&f.model, &QAbstractItemModel::modelReset);
+        QSignalSpy sourceLayouts(&f.model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy proxyResets(f.table.proxy(), &QAbstractItemModel::modelReset);
+
+        // The first search reads each row's text once; typing on reads nothing of the model.
+        f.search(QStringLiteral("m"));
+        QCOMPARE(f.model.reads.value(TableRole::SearchText), f.model.rowCount());
+        for (const char* typed : {"s", "sm", "smith ro", "smith ro 1", "smith ro", "", "É", "émile 2", "ro  "}) {
+            f.model.reads.clear();
+            f.search(QString::fromUtf8(typed));
+            QCOMPARE(f.model.reads.value(TableRole::SearchText), 0);
+            QCOMPARE(f.model.reads.value(TableRole::SortValue), 0);
+            QCOMPARE(f.shownIds(), f.expectedIds());
+            QCOMPARE(f.table.verticalHeader()->count(), f.table.proxy()->rowCount());   // the view follows
+        }
+        // A column sorted before keeps its order: sorting by it again reads no value.
+        f.model.reads.clear();
+        f.table.setSort(Name, Qt::DescendingOrder);
+        QCOMPARE(f.model.reads.value(TableRole::SortValue), 0);
+        QCOMPARE(f.shownIds(), f.expectedIds());
+
+        QCOMPARE(sourceResets.size(), 0);
+        QCOMPARE(sourceLayouts.size(), 0);
+        QCOMPARE(proxyResets.size(), 0);
+    }
+
+    void followsRowChanges_data()
+    {
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::addColumn<QString>("query");
+
+        QTest::newRow("source order") << -1 << Qt::AscendingOrder << QString();
+        QTest::newRow("names ascending") << int(Name) << Qt::AscendingOrder << QString();
+        QTest::newRow("names descending, searching") << int(Name) << Qt::DescendingOrder << QStringLiteral("a");
+        QTest::newRow("totals descending") << int(Total) << Qt::DescendingOrder << QString();
+        QTest::newRow("numbers ascending, two words") << int(Number) << Qt::AscendingOrder << QStringLiteral("ro 1");
+    }
+
+    void followsRowChanges()
+    {
+        QFETCH(int, sortColumn);
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(QString, query);
+        // Few distinct names and totals, so that ties are everywhere.
+        CountingFixture f(randomOrders(60, 3));
+        f.table.setSort(sortColumn, order);
+        f.search(query);
+        QSignalSpy sourceResets(&f.model, &QAbstractItemModel::modelReset);
+        QSignalSpy proxyResets(f.table.proxy(), &QAbstractItemModel::modelReset);
+
+        QRandomGenerator random(sortColumn * 10 + int(order) + int(query.size()));
+        qint64 nextId = 1000;
+        for (int step = 0; step < 120; ++step) {
+            QList<Order> rows = f.model.rows();
+            QString what;
+            switch (random.bounded(8)) {
+            case 0: {   // new orders somewhere
+                what = QStringLiteral("insert");
+                const int count = 1 + random.bounded(3);
+                const int at = random.bounded(int(rows.size()) + 1);
+                for (int i = 0; i < count; ++i)
+                    rows.insert(at, randomOrder(random, nextId++));
+                break;
+            }
+            case 1:
+            case 2: {   // orders gone
+                what = QStringLiteral("remove");
+                for (int i = 0; i < 1 + random.bounded(3) && rows.size() > 1; ++i)
+                    rows.removeAt(random.bounded(int(rows.size())));
+                break;
+            }
+            case 3:
+            case 4: {   // orders changed, most often their sort value
+                what = QStringLiteral("change");
+                for (int i = 0; i < 1 + random.bounded(4); ++i) {
+                    Order& changed = rows[random.bounded(int(rows.size()))];
+                    const Order other = randomOrder(random, 0);
+                    changed.name = other.name;
+                    changed.total = other.total;
+                    if (random.bounded(2))
+                        changed.number = other.number;
+                }
+                break;
+            }
+            case 5:   // the same records in another order
+                what = QStringLiteral("reorder");
+                std::shuffle(rows.begin(), rows.end(), random);
+                break;
+            case 6: {   // typing while the rows change
+                what = QStringLiteral("search");
+                const QStringList queries = {{}, "a", "an", "ro 1", "smith", "e", "o"};
+                f.search(queries[random.bounded(int(queries.size()))]);
+                break;
+            }
+            case 7: {
+                what = QStringLiteral("sort");
+                const int columns[] = {-1, Number, Name, Total};
+                f.table.setSort(columns[random.bounded(4)],
+                                random.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+                break;
+            }
+            }
+            f.model.setRows(rows);
+            QVERIFY2(f.shownIds() == f.expectedIds(), qPrintable(QStringLiteral("step %1: %2").arg(step).arg(what)));
+            QCOMPARE(f.table.verticalHeader()->count(), f.table.proxy()->rowCount());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(sourceResets.size(), 0);
+        QCOMPARE(proxyResets.size(), 0);
+    }
+
+    void selectionFollowsItsRecord()
+    {
+        CountingFixture f(randomOrders(40, 5));
+        f.table.setSort(Name, Qt::AscendingOrder);
+        QList<Order> rows = f.model.rows();
+        rows[10].name = QStringLiteral("Mallory");
+        f.model.setRows(rows);
+        const qint64 id = rows[10].id;
+        f.table.selectSourceRow(10);
+        auto selectedId = [&f] {
+            const int row = f.table.selectedSourceRow();
+            return row < 0 ? qint64(-1) : f.model.row(row).id;
+        };
+
+        rows.prepend(randomOrder(*QRandomGenerator::global(), 500));   // a row before it
+        f.model.setRows(rows);
+        QCOMPARE(selectedId(), id);
+        rows.removeAt(3);
+        rows.removeAt(20);
+        f.model.setRows(rows);
+        QCOMPARE(selectedId(), id);
+        const auto at = std::find_if(rows.begin(), rows.end(), [id](const Order& o) { return o.id == id; });
+        at->name = QStringLiteral("Aaron");   // moves to the top
+        f.model.setRows(rows);
+        QCOMPARE(selectedId(), id);
+        QCOMPARE(f.shownIds().first(), id);
+        std::reverse(rows.begin(), rows.end());
+        f.model.setRows(rows);
+        f.table.setSort(Total, Qt::DescendingOrder);
+        QCOMPARE(selectedId(), id);
+        f.search(QStringLiteral("aar"));
+        QCOMPARE(selectedId(), id);
+        f.search(QStringLiteral("zzz"));   // gone from view, and so from the selection
+        QCOMPARE(selectedId(), qint64(-1));
+    }
+
+    void hiddenRowsStayOutOfSearchAndSort()
+    {
+        QStandardItemModel model;
+        for (const char* text : {"b", "a", "c", "ab"}) {
+            auto* item = new QStandardItem(QString::fromLatin1(text));
+            model.appendRow(item);
+        }
+        TableSortProxy proxy;
+        QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        proxy.setSourceModel(&model);
+        proxy.sort(0);
+        auto shown = [&proxy] {
+            QStringList texts;
+            for (int row = 0; row < proxy.rowCount(); ++row)
+                texts << proxy.index(row, 0).data().toString();
+            return texts;
+        };
+        model.item(1)->setData(true, TableRole::Hidden);
+        QCOMPARE(shown(), (QStringList{"ab", "b", "c"}));
+        proxy.setSearch(QStringLiteral("A"));
+        QCOMPARE(shown(), (QStringList{"ab"}));
+        model.item(1)->setData(false, TableRole::Hidden);
+        QCOMPARE(shown(), (QStringList{"a", "ab"}));
+        model.item(3)->setText(QStringLiteral("zb"));   // no longer matches
+        QCOMPARE(shown(), (QStringList{"a"}));
     }
 };
 

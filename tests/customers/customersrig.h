@@ -8,6 +8,9 @@
 #include "core/kvstore.h"
 #include "core/navigation.h"
 #include "core/statestore.h"
+#include "core/widgets/recordlistpage.h"
+#include "core/widgets/sortabletable.h"
+#include "core/widgets/tablesortproxy.h"
 #include "customers/customerservices.h"
 #include "records/display.h"
 #include "sync/cachewriter.h"
@@ -23,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -142,6 +146,21 @@ inline WorkOrder workOrder(qint64 id, std::optional<qint64> vehicleId, double to
 }
 
 // A column's display texts in the order the table shows them.
+// The records a list page shows for its search, in the state's order.
+template <typename Row>
+QList<Row> shownRows(const RowListPage<Row>& page)
+{
+    const TableSortProxy* proxy = page.table()->proxy();
+    QList<int> sourceRows;
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        sourceRows << proxy->mapToSource(proxy->index(row, 0)).row();
+    std::sort(sourceRows.begin(), sourceRows.end());
+    QList<Row> rows;
+    for (int row : std::as_const(sourceRows))
+        rows << page.model()->row(row);
+    return rows;
+}
+
 inline QStringList shownColumn(const QAbstractItemModel* model, int column)
 {
     QStringList texts;

@@ -91,7 +91,7 @@ void TestCustomers::listSearch()
     page.searchBox()->setText(query);
 
     QStringList shown;
-    for (const CustomerRow& row : page.model()->rows())
+    for (const CustomerRow& row : shownRows(page))
         shown << customerName(row.customer);
     std::sort(shown.begin(), shown.end());
     QCOMPARE(shown, expected);
@@ -150,7 +150,7 @@ void TestCustomers::emptyListSaysWhy()
     QCOMPARE(page.emptyState()->title(), QStringLiteral("No customers yet"));
     rig.setRecords({customer(1, QStringLiteral("Ann"), QStringLiteral("Lee"))}, {});
     page.searchBox()->setText(QStringLiteral("zzz"));
-    QCOMPARE(page.model()->rowCount(), 0);
+    QCOMPARE(page.table()->proxy()->rowCount(), 0);
     QCOMPARE(page.emptyState()->title(), QStringLiteral("No matches"));
 }
 

@@ -102,7 +102,7 @@ void TestVehicles::listSearch()
     VehiclesPage page(rig.services());
     page.searchBox()->setText(query);
     QList<qint64> ids;
-    for (const VehicleRow& row : page.model()->rows())
+    for (const VehicleRow& row : shownRows(page))
         ids << row.vehicle.id;
     QCOMPARE(ids, expected);
 }

@@ -14,9 +14,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using Ids = QList<qint64>;
@@ -76,18 +78,18 @@ AppState shop(const QString& role)
     return state;
 }
 
-Ids ids(const QList<WorkOrderListRow>& rows, const QList<int>& positions)
-{
-    Ids result;
-    for (int position : positions)
-        result.append(rows.at(position).id);
-    return result;
-}
-
 OutboxEntry pendingCreate(qint64 id)
 {
     return OutboxEntry{.kind = "workOrder", .action = "create", .entityId = id, .summary = "Pending",
                        .id = "entry-1", .createdAt = "2025-03-03T15:00:00Z"};
+}
+
+Ids shownIds(const QAbstractItemModel& proxy)
+{
+    Ids result;
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        result.append(proxy.index(row, 0).data(WorkOrderListModel::IdRole).toLongLong());
+    return result;
 }
 
 // The list screen on a store of its own, with the model tester watching the model.
@@ -102,14 +104,7 @@ struct ListFixture {
     }
 
     // The ids in the order the table shows them.
-    Ids shownIds() const
-    {
-        Ids result;
-        const QAbstractItemModel* proxy = page.table()->model();
-        for (int row = 0; row < proxy->rowCount(); ++row)
-            result.append(proxy->index(row, 0).data(WorkOrderListModel::IdRole).toLongLong());
-        return result;
-    }
+    Ids shownIds() const { return ::shownIds(*page.table()->model()); }
 
     int rowShowing(qint64 id) const { return int(shownIds().indexOf(id)); }
 
@@ -128,6 +123,8 @@ class TestWorkOrderList : public QObject
 private slots:
     void filtering_data();
     void filtering();
+    void followsTheStateRowByRow_data();
+    void followsTheStateRowByRow();
     void rowTextsWithoutVehicle();
     void technicianLandsOnMine();
     void managersStartOnOpen();
@@ -171,10 +168,113 @@ void TestWorkOrderList::filtering()
     QFETCH(QString, query);
     QFETCH(Ids, expected);
 
-    const AppState state = shop(QStringLiteral("technician"));
-    const QList<WorkOrderListRow> rows = workOrderListRows(state);
-    const QSet<qint64> mine(state.myOrderIds.begin(), state.myOrderIds.end());
-    QCOMPARE(ids(rows, filterWorkOrders(rows, tab, query, mine)), expected);
+    StateStore store(shop(QStringLiteral("technician")));
+    WorkOrderListModel model(store, WorkOrderTab::All);
+    TableSortProxy proxy;   // unsorted: the state's order
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // The tab and the search in both orders: each must keep the other.
+    proxy.setSearch(query);
+    model.setTab(tab);
+    QCOMPARE(shownIds(proxy), expected);
+    proxy.setSearch({});
+    proxy.setSearch(query);
+    QCOMPARE(shownIds(proxy), expected);
+}
+
+void TestWorkOrderList::followsTheStateRowByRow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("resets");
+    QTest::addColumn<Ids>("inserted");
+    QTest::addColumn<Ids>("removed");
+    QTest::addColumn<Ids>("changed");
+
+    QTest::newRow("one order edited") << "edit" << 0 << Ids{} << Ids{} << Ids{2};
+    QTest::newRow("saved again unchanged") << "same" << 0 << Ids{} << Ids{} << Ids{};
+    QTest::newRow("new order in front") << "prepend" << 0 << Ids{-2} << Ids{} << Ids{};
+    QTest::newRow("new order at the end") << "append" << 0 << Ids{5} << Ids{} << Ids{};
+    QTest::newRow("order deleted") << "remove" << 0 << Ids{} << Ids{3} << Ids{};
+    QTest::newRow("server id for the unsent one") << "accept" << 0 << Ids{6} << Ids{-1} << Ids{};
+    QTest::newRow("orders come back in another order") << "reorder" << 0 << Ids{} << Ids{} << Ids{};
+    QTest::newRow("vehicle renamed") << "vehicle" << 0 << Ids{} << Ids{} << Ids{1, 3};
+    QTest::newRow("owner renamed") << "customer" << 0 << Ids{} << Ids{} << Ids{-1, 2};
+    QTest::newRow("another user's records") << "user" << 1 << Ids{} << Ids{} << Ids{};
+}
+
+void TestWorkOrderList::followsTheStateRowByRow()
+{
+    QFETCH(QString, change);
+    QFETCH(int, resets);
+    QFETCH(Ids, inserted);
+    QFETCH(Ids, removed);
+    QFETCH(Ids, changed);
+
+    ListFixture f(shop(QStringLiteral("admin")));
+    QAbstractItemModelTester proxyTester(f.page.table()->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    f.page.selectTab(WorkOrderTab::All);
+    WorkOrderListModel* model = f.page.model();
+    f.page.table()->selectSourceRow(1);   // work order 1
+    QCOMPARE(model->idAt(f.page.table()->selectedSourceRow()), 1);
+
+    AppState state = f.store.state();
+    QList<WorkOrder>& orders = state.workOrders;
+    if (change == QLatin1String("edit")) {
+        orders[2].complaint = "Check engine light, flashing";
+    } else if (change == QLatin1String("prepend")) {
+        orders.prepend(order(-2, std::nullopt, "open", 10, "Wipers", "2025-03-04T15:00:00Z"));
+    } else if (change == QLatin1String("append")) {
+        orders.append(order(5, "1005", "open", 10, "Wipers", "2025-01-04T15:00:00Z"));
+    } else if (change == QLatin1String("remove")) {
+        orders.removeAt(3);
+    } else if (change == QLatin1String("accept")) {
+        orders[0].id = 6;
+        orders[0].order_number = "1006";
+    } else if (change == QLatin1String("reorder")) {
+        std::reverse(orders.begin(), orders.end());
+    } else if (change == QLatin1String("vehicle")) {
+        state.vehicles[0].model = "Ranger";
+    } else if (change == QLatin1String("customer")) {
+        state.customers[1].last_name = "Ortega-Ruiz";
+    } else if (change == QLatin1String("user")) {
+        state.user = SessionUser{99, QStringLiteral("Ann Other"), QStringLiteral("admin")};
+        orders.removeAt(4);
+    }
+
+    QSignalSpy resetSpy(model, &QAbstractItemModel::modelReset);
+    Ids insertedIds;
+    Ids removedIds;
+    Ids changedIds;
+    connect(model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            insertedIds << model->idAt(row);
+    });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            removedIds << model->idAt(row);
+    });
+    connect(model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& from, const QModelIndex& to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            changedIds << model->idAt(row);
+    });
+    f.store.update({.workOrders = state.workOrders, .customers = state.customers, .vehicles = state.vehicles,
+                    .user = state.user});
+    disconnect(model, nullptr, this, nullptr);
+
+    QCOMPARE(resetSpy.size(), resets);
+    QCOMPARE(insertedIds, inserted);
+    QCOMPARE(removedIds, removed);
+    std::sort(changedIds.begin(), changedIds.end());
+    QCOMPARE(changedIds, changed);
+
+    // Row by row, the table ends where a fresh one over the new state starts.
+    ListFixture fresh(f.store.state());
+    fresh.page.selectTab(WorkOrderTab::All);
+    QCOMPARE(f.shownIds(), fresh.shownIds());
+    for (int row = 0; row < model->rowCount(); ++row)
+        QCOMPARE(model->rowAt(row), fresh.page.model()->rowAt(row));
+    // The selected work order stays selected, wherever its row went.
+    QCOMPARE(model->idAt(f.page.table()->selectedSourceRow()), 1);
 }
 
 void TestWorkOrderList::rowTextsWithoutVehicle()

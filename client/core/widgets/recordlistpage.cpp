@@ -4,6 +4,7 @@
 #include "core/widgets/icons.h"
 #include "core/widgets/searchbox.h"
 #include "core/widgets/sortabletable.h"
+#include "core/widgets/tablesortproxy.h"
 
 #include <QPushButton>
 
@@ -25,12 +26,13 @@ RecordListPage::RecordListPage(const Texts& texts, QWidget* parent)
     m_table->setAccessibleName(texts.title);
     m_empty = new EmptyState;
     m_empty->setIcon(texts.emptyIcon);
+    m_empty->setTitle(texts.emptyTitle);
     m_table->setEmptyContent(m_empty);
     // The same insets as the work-order list, so every list sits alike.
     setBodyMargins(QMargins(20, 16, 20, 20));
     setBody(m_table);
 
-    connect(m_search, &QLineEdit::textChanged, this, &RecordListPage::reload);
+    connect(m_search, &QLineEdit::textChanged, this, &RecordListPage::search);
     connect(m_new, &QPushButton::clicked, this, &RecordListPage::newRequested);
     connect(m_table, &SortableTable::openRequested, this, [this](int row) {
         if (row >= 0 && m_table->sourceModel() && row < m_table->sourceModel()->rowCount())
@@ -55,7 +57,11 @@ void RecordListPage::setModel(QAbstractItemModel* model, int sortColumn)
 
 void RecordListPage::reload()
 {
-    const QString query = m_search->text();
+    fill();
+}
+
+void RecordListPage::search(const QString& query)
+{
     m_empty->setTitle(query.isEmpty() ? m_texts.emptyTitle : m_texts.noMatchTitle);
-    fill(query);
+    m_table->proxy()->setSearch(query);
 }

@@ -15,8 +15,9 @@ class SortableTable;
 
 // A list screen: title, a search box and a "New" button in the header, and a sortable table
 // inset like every other list. While the table has no rows an empty state says why: nothing
-// yet, or nothing matches the search. A subclass fills its model for a query and opens a row;
-// "New" only asks, through newRequested().
+// yet, or nothing matches the search. A subclass fills its model with all its records and opens
+// a row; the table searches them (TableRole::SearchText). "New" only asks, through
+// newRequested().
 class RecordListPage : public PageFrame {
     Q_OBJECT
 public:
@@ -43,14 +44,16 @@ signals:
 protected:
     // Shows the model, sorted on `sortColumn`; call once from the subclass's constructor.
     void setModel(QAbstractItemModel* model, int sortColumn = 0);
-    // Fills the model again for the current search; call when the records change.
+    // Fills the model again; call when the records change.
     void reload();
 
-    virtual void fill(const QString& query) = 0;
+    virtual void fill() = 0;
     // `row` is a row of the model.
     virtual void openRow(int row) = 0;
 
 private:
+    void search(const QString& query);
+
     Texts m_texts;
     SearchBox* m_search = nullptr;
     QPushButton* m_new = nullptr;
@@ -58,28 +61,34 @@ private:
     EmptyState* m_empty = nullptr;
 };
 
-// A RecordListPage over a RowTableModel: `rows` gives the records matching a query and `open`
-// opens one. It lists them at once; reload() again when the records change.
+// A RecordListPage over a RowTableModel: `rows` gives all the records, `idOf` a record's id,
+// `searchText` the text the search looks in, and `open` opens one. It lists them at once;
+// reload() again when the records change, which touches only the rows that changed.
 template <typename Row>
 class RowListPage : public RecordListPage {
 public:
-    using Rows = std::function<QList<Row>(const QString& query)>;
+    using Rows = std::function<QList<Row>()>;
     using Open = std::function<void(const Row& row)>;
 
-    RowListPage(const Texts& texts, QList<TableColumn<Row>> columns, Rows rows, Open open, QWidget* parent)
+    RowListPage(const Texts& texts, QList<TableColumn<Row>> columns, Rows rows,
+                typename RowTableModel<Row>::IdOf idOf, typename RowTableModel<Row>::SearchTextOf searchText,
+                Open open, QWidget* parent)
         : RecordListPage(texts, parent)
         , m_model(new RowTableModel<Row>(std::move(columns), this))
         , m_rows(std::move(rows))
         , m_open(std::move(open))
     {
+        m_model->setIdentity(std::move(idOf));
+        m_model->setSearchText(std::move(searchText));
         setModel(m_model);
         reload();
     }
 
+    // All the records; the table shows those matching the search.
     RowTableModel<Row>* model() const { return m_model; }
 
 private:
-    void fill(const QString& query) final { m_model->setRows(m_rows(query)); }
+    void fill() final { m_model->setRows(m_rows()); }
     void openRow(int row) final { m_open(m_model->row(row)); }
 
     RowTableModel<Row>* m_model;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/widgets/keyedtablemodel.h"
 #include "core/widgets/tablesortproxy.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
+#include <concepts>
 #include <functional>
 #include <utility>
 
@@ -36,22 +37,40 @@ struct TableColumn {
     Extra extra;
 };
 
-// A read-only table of plain records, described by its columns. Replace the rows whole
-// with setRows(); a SortableTable shows it sorted without touching this order.
+// A read-only table of plain records, described by its columns. Give it the rows with
+// setRows(); a SortableTable shows them sorted and searched without touching this order.
 template <typename Row>
-class RowTableModel : public QAbstractTableModel {
+class RowTableModel : public KeyedTableModel {
 public:
+    using IdOf = std::function<qint64(const Row&)>;
+    using SearchTextOf = std::function<QString(const Row&)>;
+
     explicit RowTableModel(QList<TableColumn<Row>> columns, QObject* parent = nullptr)
-        : QAbstractTableModel(parent)
+        : KeyedTableModel(parent)
         , m_columns(std::move(columns))
     {
     }
 
+    // With the records' ids known, setRows() changes only the rows whose record came, went or
+    // changed (rows compare with ==, where they can); without, it replaces the rows whole.
+    void setIdentity(IdOf idOf) { m_idOf = std::move(idOf); }
+    // The text the table's search looks in, for TableRole::SearchText.
+    void setSearchText(SearchTextOf searchText) { m_searchText = std::move(searchText); }
+
     void setRows(QList<Row> rows)
     {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
+        if (!m_idOf) {
+            beginResetModel();
+            m_rows = std::move(rows);
+            endResetModel();
+            return;
+        }
+        replaceRows(m_rows, std::move(rows), m_idOf, [](const Row& a, const Row& b) {
+            if constexpr (std::equality_comparable<Row>)
+                return a == b;
+            else
+                return false;
+        });
     }
     const QList<Row>& rows() const { return m_rows; }
     const Row& row(int index) const { return m_rows.at(index); }
@@ -78,6 +97,8 @@ public:
             return int(column.align | Qt::AlignVCenter);
         case TableRole::SortValue:
             return column.sort ? column.sort(r) : QVariant();
+        case TableRole::SearchText:
+            return m_searchText ? QVariant(m_searchText(r)) : QVariant();
         default:
             return column.extra ? column.extra(r, role) : QVariant();
         }
@@ -105,4 +126,6 @@ public:
 private:
     QList<TableColumn<Row>> m_columns;
     QList<Row> m_rows;
+    IdOf m_idOf;
+    SearchTextOf m_searchText;
 };
