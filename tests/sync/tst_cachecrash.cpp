@@ -8,6 +8,7 @@
 #include "core/localstorecache.h"
 #include "core/outboxjournal.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -25,17 +26,40 @@ struct Killed
     QStringList saved;
 };
 
-Killed runAndKill(const QString& folder, const QString& mode, int afterMs)
+// A line cut off by the kill says nothing.
+QList<QByteArray> wholeLines(const QByteArray& output)
+{
+    return output.left(output.lastIndexOf('\n') + 1).split('\n');
+}
+
+// Kills the victim at a random moment after it has reported a generation newer than `after`
+// stored, however slowly the machine lets it start.
+Killed runAndKill(const QString& folder, const QString& mode, int after, int extraMs)
 {
     QProcess victim;
     victim.start(QStringLiteral(TAVREL_CACHECRASHER_BIN), {folder, mode});
     Killed killed;
     if (!victim.waitForStarted())
         return killed;
-    QTest::qWait(afterMs);
+    QByteArray output;
+    auto read = [&] {
+        output += victim.readAllStandardOutput();
+        for (const QByteArray& line : wholeLines(output)) {
+            if (line.startsWith("stored "))
+                killed.stored = std::max(killed.stored, line.mid(7).toInt());
+        }
+    };
+    QDeadlineTimer deadline(60000);
+    while (killed.stored <= after && victim.state() == QProcess::Running && !deadline.hasExpired()) {
+        victim.waitForReadyRead(100);
+        read();
+    }
+    QTest::qWait(extraMs);
     ::kill(pid_t(victim.processId()), SIGKILL);
     victim.waitForFinished(10000);
-    for (const QByteArray& line : victim.readAllStandardOutput().split('\n')) {
+    read();
+    killed.stored = -1;
+    for (const QByteArray& line : wholeLines(output)) {
         if (line.startsWith("stored "))
             killed.stored = line.mid(7).toInt();
         else if (line.startsWith("saved "))
@@ -58,7 +82,7 @@ private slots:
         for (int round = 0; round < 6; ++round) {
             // Every other run starts knowing the tables (incremental writes), the others replace them.
             const QString mode = round % 2 ? QStringLiteral("adopt") : QStringLiteral("replace");
-            const Killed killed = runAndKill(dir.path(), mode, 500 + QRandomGenerator::global()->bounded(900));
+            const Killed killed = runAndKill(dir.path(), mode, lastStored, QRandomGenerator::global()->bounded(900));
             QVERIFY2(killed.stored > lastStored, "the victim did not get to store a generation");
             lastStored = killed.stored;
             saved << killed.saved;
