@@ -45,6 +45,10 @@ App::App(Options options, QObject* parent)
 
 App::~App()
 {
+    // Requests still waiting end now, while everything that awaits them is still here; nothing
+    // is left suspended.
+    if (m_api)
+        m_api->abortAll();
     // The window's pages refer to everything else; they go first.
     m_window.reset();
 }

@@ -12,6 +12,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -121,7 +122,11 @@ QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         body ? m_network->sendCustomRequest(request, method, jsonText(*body))
              : m_network->sendCustomRequest(request, method));
+    const auto open = m_open;
+    open->append(QPointer<QNetworkReply>(reply.get()));
     co_await reply.get();
+    // Nothing of this client is read from here on: it may be gone by now.
+    open->removeIf([r = reply.get()](const QPointer<QNetworkReply>& p) { return !p || p == r; });
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // No status means no HTTP answer: no connection, TLS failure, time limit.
@@ -139,6 +144,18 @@ QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
     if (reply->hasRawHeader("Content-Type"))
         response.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     co_return response;
+}
+
+void ApiClient::abortAll()
+{
+    // Aborting resumes the waiting code, which may send again; a few rounds settle it.
+    for (int round = 0; round < 4 && !m_open->isEmpty(); ++round) {
+        const QList<QPointer<QNetworkReply>> open = std::exchange(*m_open, {});
+        for (const QPointer<QNetworkReply>& reply : open) {
+            if (reply && reply->isRunning())
+                reply->abort();
+        }
+    }
 }
 
 QCoro::Task<Result<QJsonValue>> ApiClient::json(QByteArray method, QString path,

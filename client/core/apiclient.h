@@ -5,13 +5,16 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -77,10 +80,17 @@ public:
     // ordinary Server error, so it never marks the session expired.
     QCoro::Task<Result<QJsonValue>> login(QString email, QString password);
 
+    // Ends every request still waiting, as if the network had gone: the code awaiting each one
+    // goes on with an Offline error. For shutting down while the objects awaiting them still
+    // exist, so nothing is left suspended when the process ends.
+    void abortAll();
+
 private:
     std::function<ApiEndpoint()> m_endpoint;
     QNetworkAccessManager* m_network;
     int m_timeoutMs = kDefaultTimeoutMs;
+    // Shared with each waiting request, which may finish after this client is gone.
+    std::shared_ptr<QList<QPointer<QNetworkReply>>> m_open = std::make_shared<QList<QPointer<QNetworkReply>>>();
 };
 
 // The parsed body of a 2xx answer: an empty body is a null value, text that is not one JSON

@@ -80,7 +80,11 @@ struct CustomersRig {
         p.user = std::optional(SessionUser{1, QStringLiteral("Sam"), role});
         store.update(p);
     }
-    ~CustomersRig() { cache->flush(); }
+    ~CustomersRig()
+    {
+        api->abortAll();
+        cache->flush();
+    }
 
     CustomerServices services() { return {store, *api, navigation, *outbox}; }
     const AppState& state() const { return store.state(); }
