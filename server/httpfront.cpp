@@ -117,6 +117,8 @@ public:
     virtual bool queueStreamed(QList<QByteArray> data, bool last) = 0;
     // Closes the connection once what is queued has gone out.
     virtual void cutShort() = 0;
+    // The I/O threads are stopping: no write will finish any more, so nothing may wait for one.
+    virtual void abandon() = 0;
 
 protected:
     void setIdle(bool idle)
@@ -219,6 +221,15 @@ public:
                 self->readRequest();
             }
         });
+    }
+
+    void abandon() override
+    {
+        {
+            std::lock_guard lock(m_outMutex);
+            m_closed = true;
+        }
+        m_drained.notify_all();
     }
 
     void evict() override
@@ -544,6 +555,18 @@ void HttpFront::stop()
 {
     if (d->stopped.exchange(true))
         return;
+    // A worker may be waiting for a slow client to take more of a long answer.
+    std::vector<std::shared_ptr<SessionBase>> open;
+    {
+        std::lock_guard lock(d->shared.mutex);
+        for (const auto &weak : d->shared.sessions) {
+            if (auto s = weak.lock())
+                open.push_back(std::move(s));
+        }
+    }
+    for (const auto &s : open)
+        s->abandon();
+    open.clear();
     net::post(d->ioc, [this] {
         beast::error_code ignored;
         d->acceptor.close(ignored);
