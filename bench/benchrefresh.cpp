@@ -39,4 +39,5 @@ void runRefreshSteps(BenchTable& table, const ShopData& data)
     parseAndNormalise(table, QStringLiteral("/customers"), data.customers, normCustomer);
     parseAndNormalise(table, QStringLiteral("/vehicles"), data.vehicles, normVehicle);
     parseAndNormalise(table, QStringLiteral("/employees"), data.employees, normEmployee);
+    runRefreshPassSteps(table, data);
 }

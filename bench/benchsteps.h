@@ -11,6 +11,8 @@ struct ShopData;
 
 // Each group times its steps into the table.
 void runRefreshSteps(BenchTable& table, const ShopData& data);
+// A whole DataLoader::refresh against a loopback server whose lists carry nothing new.
+void runRefreshPassSteps(BenchTable& table, const ShopData& data);
 void runCacheSteps(BenchTable& table, const ShopData& data);
 void runSyncSteps(BenchTable& table, const ShopData& data);
 void runListSteps(BenchTable& table, const ShopData& data);

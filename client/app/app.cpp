@@ -116,6 +116,9 @@ void App::takeStoredCache(std::optional<qint64> userAtStart, std::optional<Store
     const bool sameUser = now.user && now.user->id == userAtStart;
     if (stored && sameUser)
         m_state->update(storedCachePatch(now, stored->state));
+    // The cursors say the lists are up to date to them; lists that could not be read are not.
+    if (!stored && sameUser)
+        m_state->update({.syncCursors = QMap<QString, QString>()});
     m_cache->adoptStored(sameUser ? std::move(stored) : std::nullopt);
     settleRecords();
     startSyncing();

@@ -64,6 +64,9 @@ struct AppState
     std::optional<QString> shopLogo; // a data address
     std::optional<QString> lastRefresh;
     qint64 nextTempId = -1;
+    // Where each list's last refresh left off (by list path), sent back as `since` so the server
+    // answers only what changed after it. None for a list means its next refresh is a full one.
+    QMap<QString, QString> syncCursors;
 
     QString server;
     QString manualSite;

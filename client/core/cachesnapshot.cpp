@@ -95,6 +95,9 @@ QJsonObject cacheValuesJson(const AppState& s)
     QJsonArray myOrderIds;
     for (qint64 id : s.myOrderIds)
         myOrderIds.append(id);
+    QJsonObject cursors;
+    for (auto it = s.syncCursors.cbegin(); it != s.syncCursors.cend(); ++it)
+        cursors.insert(it.key(), it.value());
     return {
         {QStringLiteral("myOrderIds"), myOrderIds},
         {QStringLiteral("shopSettings"), s.shopSettings.toJson()},
@@ -102,6 +105,7 @@ QJsonObject cacheValuesJson(const AppState& s)
         {QStringLiteral("shopLogo"), jsonOrNull(s.shopLogo)},
         {QStringLiteral("lastRefresh"), jsonOrNull(s.lastRefresh)},
         {QStringLiteral("nextTempId"), s.nextTempId},
+        {QStringLiteral("syncCursors"), cursors},
     };
 }
 
@@ -122,6 +126,13 @@ void applyCacheValuesJson(AppState& s, const QJsonObject& c)
     s.nextTempId = counter.isDouble() && std::isfinite(counter.toDouble()) && counter.toDouble() <= -1
         ? toInteger(counter.toDouble())
         : -1;
+    // A cursor that is not text is dropped: that list's next refresh is a full one.
+    s.syncCursors.clear();
+    const QJsonObject cursors = field("syncCursors").toObject();
+    for (auto it = cursors.begin(); it != cursors.end(); ++it) {
+        if (it.value().isString())
+            s.syncCursors.insert(it.key(), it.value().toString());
+    }
 }
 
 qint64 nextTempIdBelowLocalIds(const AppState& s)

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The nineteen cached fields of the state, under their own names, as the older single-record
+// The twenty cached fields of the state, under their own names, as the older single-record
 // cache kept them (and as the cache's rows still write each record).
 QJsonObject cacheJson(const AppState& state);
 
@@ -15,9 +15,9 @@ QJsonObject cacheJson(const AppState& state);
 // arrived), not normalised again.
 void applyCacheJson(AppState& state, const QJsonObject& cache);
 
-// The six single values among them (everything but the lists and maps of records).
+// The seven single values among them (everything but the lists and maps of records).
 QJsonObject cacheValuesJson(const AppState& state);
-// Sets those six; the temp-id counter as stored, not yet checked against the records.
+// Sets those seven; the temp-id counter as stored, not yet checked against the records.
 void applyCacheValuesJson(AppState& state, const QJsonObject& values);
 
 // The temp-id counter of `state` moved below every local id its records and "my work orders"

@@ -570,6 +570,7 @@ AppState cachedFields(const AppState& s)
     c.shopLogo = s.shopLogo;
     c.lastRefresh = s.lastRefresh;
     c.nextTempId = s.nextTempId;
+    c.syncCursors = s.syncCursors;
     return c;
 }
 

@@ -138,6 +138,7 @@ StatePatch storedCachePatch(const AppState& now, const AppState& stored)
     p.shop = initialOr(now.shop, initial.shop, stored.shop);
     p.shopLogo = initialOr(now.shopLogo, initial.shopLogo, stored.shopLogo);
     p.lastRefresh = initialOr(now.lastRefresh, initial.lastRefresh, stored.lastRefresh);
+    p.syncCursors = initialOr(now.syncCursors, initial.syncCursors, stored.syncCursors);
     merged.nextTempId = std::min(now.nextTempId, stored.nextTempId);
     p.nextTempId = nextTempIdBelowLocalIds(merged);
     return p;

@@ -24,7 +24,7 @@ class TokenVault;
 // Reads the whole cache on the calling thread; the client itself starts with loadSessionState.
 QCoro::Task<AppState> loadInitialState(LocalStore& store, TokenVault& vault, bool online);
 
-// What the first paint needs: as loadInitialState, but of the cache only its six single values.
+// What the first paint needs: as loadInitialState, but of the cache only its seven single values.
 // The lists follow from StoredCacheLoad and go in with storedCachePatch.
 QCoro::Task<AppState> loadSessionState(LocalStore& store, TokenVault& vault, bool online);
 

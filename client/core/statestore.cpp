@@ -58,6 +58,7 @@ StatePatch cacheResetPatch()
         .shopLogo = initial.shopLogo,
         .lastRefresh = initial.lastRefresh,
         .nextTempId = initial.nextTempId,
+        .syncCursors = initial.syncCursors,
         // Replacements name local ids of the session that made them; another session's ids
         // must not be followed to them.
         .idRemaps = initial.idRemaps,
@@ -93,6 +94,7 @@ void StateStore::update(const StatePatch& p)
     apply(p.shopLogo, s.shopLogo, StateField::ShopLogo, touched);
     apply(p.lastRefresh, s.lastRefresh, StateField::LastRefresh, touched);
     apply(p.nextTempId, s.nextTempId, StateField::NextTempId, touched);
+    apply(p.syncCursors, s.syncCursors, StateField::SyncCursors, touched);
     apply(p.server, s.server, StateField::Server, touched);
     apply(p.manualSite, s.manualSite, StateField::ManualSite, touched);
     apply(p.token, s.token, StateField::Token, touched);

@@ -30,22 +30,23 @@ enum class StateField : quint32 {
     ShopLogo = 1u << 16,
     LastRefresh = 1u << 17,
     NextTempId = 1u << 18,
-    Server = 1u << 19,
-    ManualSite = 1u << 20,
-    Token = 1u << 21,
-    User = 1u << 22,
-    Online = 1u << 23,
-    Syncing = 1u << 24,
-    SessionExpired = 1u << 25,
-    LastError = 1u << 26,
-    Pending = 1u << 27,
-    IdRemaps = 1u << 28,
+    SyncCursors = 1u << 19,
+    Server = 1u << 20,
+    ManualSite = 1u << 21,
+    Token = 1u << 22,
+    User = 1u << 23,
+    Online = 1u << 24,
+    Syncing = 1u << 25,
+    SessionExpired = 1u << 26,
+    LastError = 1u << 27,
+    Pending = 1u << 28,
+    IdRemaps = 1u << 29,
 };
 Q_DECLARE_FLAGS(StateFields, StateField)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StateFields)
 
-// The nineteen fields kept in the local cache.
-inline constexpr StateFields kCachedFields = StateFields::fromInt((1u << 19) - 1);
+// The twenty fields kept in the local cache.
+inline constexpr StateFields kCachedFields = StateFields::fromInt((1u << 20) - 1);
 
 // A field of a StatePatch: either left alone (the default) or set to a value.
 // Reads like std::optional, with one difference that matters for the nullable
@@ -93,6 +94,7 @@ struct StatePatch
     Change<std::optional<QString>> shopLogo{};
     Change<std::optional<QString>> lastRefresh{};
     Change<qint64> nextTempId{};
+    Change<QMap<QString, QString>> syncCursors{};
 
     Change<QString> server{};
     Change<QString> manualSite{};
@@ -106,7 +108,7 @@ struct StatePatch
     Change<QMap<qint64, qint64>> idRemaps{};
 };
 
-// Sets all nineteen cached fields to their initial values (sign-out, another user).
+// Sets all twenty cached fields to their initial values (sign-out, another user).
 StatePatch cacheResetPatch();
 
 // Holds the one application state. Lives on the UI thread; every change goes

@@ -17,8 +17,16 @@
 #include "sync/sessionmark.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -33,6 +41,158 @@ QString idPath(const char* prefix, qint64 id, const char* suffix = "")
 ApiError sessionEnded()
 {
     return ApiError{ApiError::Kind::Server, QStringLiteral("You were signed out before the server answered.")};
+}
+
+// The lists whose refresh brings only what changed since the cursor kept for them, by path.
+const QString kWorkOrdersList = QStringLiteral("/work-orders");
+const QString kMyWorkOrdersList = QStringLiteral("/work-orders/mine");
+const QString kCustomersList = QStringLiteral("/customers");
+const QString kVehiclesList = QStringLiteral("/vehicles");
+const QString kEmployeesList = QStringLiteral("/employees");
+const QString kInventoryList = QStringLiteral("/inventory");
+
+// The server lists work orders newest first and everything else by id.
+constexpr bool kNewestFirst = true;
+constexpr bool kOldestFirst = false;
+
+// One of those lists as the server answered it, read and normalised.
+template<class T>
+struct ListAnswer
+{
+    std::optional<ApiError> error; // the body could not be read
+    bool full = true;              // `changed` is the whole list
+    QList<T> changed;
+    QList<qint64> deleted;
+    std::optional<QString> cursor; // none from a server that answers the bare array
+};
+
+qint64 idOf(const QJsonValue& record)
+{
+    return intOf(record.toObject().value(QLatin1String("id")));
+}
+
+// Runs on a worker. A bare array (a server that does not know `since`) is the whole list.
+template<class T>
+ListAnswer<T> readListAnswer(const RawResponse& response, T (*norm)(const QJsonValue&))
+{
+    ListAnswer<T> read;
+    const Result<QJsonValue> parsed = parseAnswer(response);
+    if (!parsed.ok()) {
+        read.error = parsed.error();
+        return read;
+    }
+    const QJsonValue& value = parsed.value();
+    const QJsonObject object = value.toObject();
+    if (!object.value(QLatin1String("changed")).isArray()) {
+        read.changed = normList(value, norm);
+        return read;
+    }
+    read.full = object.value(QLatin1String("full")).toBool();
+    read.changed = normList(object.value(QLatin1String("changed")), norm);
+    for (const QJsonValue& id : object.value(QLatin1String("deleted")).toArray())
+        read.deleted.append(intOf(id));
+    if (const QJsonValue cursor = object.value(QLatin1String("cursor")); cursor.isString())
+        read.cursor = cursor.toString();
+    return read;
+}
+
+template<class T>
+QFuture<ListAnswer<T>> readOnWorker(RawResponse response, T (*norm)(const QJsonValue&))
+{
+    return QtConcurrent::run([response = std::move(response), norm] { return readListAnswer(response, norm); });
+}
+
+// Waits for a worker's result without blocking the event loop.
+template<class T>
+QCoro::Task<T> resultOf(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    watcher.setFuture(future);
+    // The watcher hears of the end through the event loop, so it cannot pass before the wait.
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    co_return future.result();
+}
+
+template<class T>
+bool inListOrder(const T& a, const T& b, bool newestFirst)
+{
+    return newestFirst ? a.id > b.id : a.id < b.id;
+}
+
+// The held list with the answer applied; none when the answer changes nothing, so the held list
+// stays shared and nobody redraws or rewrites it. Records made on this PC (local ids) keep their
+// place at the front; the server's records are in the server's order.
+template<class T>
+std::optional<QList<T>> mergedList(const QList<T>& held, ListAnswer<T>& answer, bool newestFirst)
+{
+    if (answer.full)
+        return std::move(answer.changed);
+    if (answer.changed.isEmpty() && answer.deleted.isEmpty())
+        return std::nullopt;
+    QSet<qint64> replaced(answer.deleted.cbegin(), answer.deleted.cend());
+    for (const T& record : answer.changed)
+        replaced.insert(record.id);
+    QList<T> local;
+    QList<T> server;
+    server.reserve(held.size() + answer.changed.size());
+    for (const T& record : held) {
+        if (record.id < 0)
+            local.append(record);
+        else if (!replaced.contains(record.id))
+            server.append(record);
+    }
+    server.append(answer.changed);
+    const auto before = [newestFirst](const T& a, const T& b) { return inListOrder(a, b, newestFirst); };
+    if (!std::is_sorted(server.cbegin(), server.cend(), before))
+        std::stable_sort(server.begin(), server.end(), before);
+    return local + server;
+}
+
+// "My work orders" with the answer applied, newest first as the server lists them.
+QList<qint64> mergedIds(const QList<qint64>& held, ListAnswer<qint64>& answer)
+{
+    if (answer.full)
+        return std::move(answer.changed);
+    if (answer.changed.isEmpty() && answer.deleted.isEmpty())
+        return held;
+    QList<qint64> ids = held;
+    const QSet<qint64> deleted(answer.deleted.cbegin(), answer.deleted.cend());
+    ids.removeIf([&deleted](qint64 id) { return deleted.contains(id); });
+    for (qint64 id : answer.changed) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    std::stable_sort(ids.begin(), ids.end(), [](qint64 a, qint64 b) { return (a < 0) != (b < 0) ? a < 0 : a > b; });
+    return ids;
+}
+
+template<class T>
+void setIfChanged(Change<T>& field, std::optional<T> value)
+{
+    if (value)
+        field = std::move(*value);
+}
+
+// The small lists come whole every time; one the server did not change is left out of the
+// update, so its views are not rebuilt and the cache does not rewrite it.
+template<class T>
+void keepIfChanged(Change<T>& field, const T& held)
+{
+    if (field && *field == held)
+        field = Change<T>();
+}
+
+StatePatch unchangedLeftOut(const AppState& held, StatePatch p)
+{
+    keepIfChanged(p.auditLog, held.auditLog);
+    keepIfChanged(p.transmissions, held.transmissions);
+    keepIfChanged(p.inspectionItems, held.inspectionItems);
+    keepIfChanged(p.jobs, held.jobs);
+    keepIfChanged(p.shopSettings, held.shopSettings);
+    keepIfChanged(p.libraries, held.libraries);
+    keepIfChanged(p.libraryEntries, held.libraryEntries);
+    return p;
 }
 
 } // namespace
@@ -64,20 +224,21 @@ QCoro::Task<bool> DataLoader::refresh()
 {
     const SessionMark session = sessionOf(m_store.state());
     const QString role = currentRole(m_store.state());
+    const QMap<QString, QString> sent = m_store.state().syncCursors;
+    const auto since = [&sent](const QString& list) {
+        return list + QStringLiteral("?since=") + QString::fromLatin1(QUrl::toPercentEncoding(sent.value(list)));
+    };
 
-    auto workOrdersCall = m_api.get(QStringLiteral("/work-orders"));
-    auto customersCall = m_api.get(QStringLiteral("/customers"));
-    auto vehiclesCall = m_api.get(QStringLiteral("/vehicles"));
-    auto employeesCall = m_api.get(QStringLiteral("/employees"));
-    const Result<QJsonValue> workOrdersAnswer = co_await workOrdersCall;
-    const Result<QJsonValue> customersAnswer = co_await customersCall;
-    const Result<QJsonValue> vehiclesAnswer = co_await vehiclesCall;
-    const Result<QJsonValue> employeesAnswer = co_await employeesCall;
+    auto workOrdersCall = m_api.raw("GET", since(kWorkOrdersList));
+    auto customersCall = m_api.raw("GET", since(kCustomersList));
+    auto vehiclesCall = m_api.raw("GET", since(kVehiclesList));
+    auto employeesCall = m_api.raw("GET", since(kEmployeesList));
+    const Result<RawResponse> workOrdersAnswer = co_await workOrdersCall;
+    const Result<RawResponse> customersAnswer = co_await customersCall;
+    const Result<RawResponse> vehiclesAnswer = co_await vehiclesCall;
+    const Result<RawResponse> employeesAnswer = co_await employeesCall;
 
-    for (const Result<QJsonValue>* answer : {&workOrdersAnswer, &customersAnswer, &vehiclesAnswer, &employeesAnswer}) {
-        if (answer->ok())
-            continue;
-        const ApiError& error = answer->error();
+    const auto failed = [this](const ApiError& error) {
         StatePatch p;
         if (error.kind == ApiError::Kind::Offline)
             p.online = false;
@@ -86,35 +247,49 @@ QCoro::Task<bool> DataLoader::refresh()
         else
             p.lastError = std::optional(error.message);
         m_store.update(p);
-        co_return false;
+    };
+    for (const Result<RawResponse>* answer : {&workOrdersAnswer, &customersAnswer, &vehiclesAnswer, &employeesAnswer}) {
+        if (!answer->ok()) {
+            failed(answer->error());
+            co_return false;
+        }
     }
     if (sessionOf(m_store.state()) != session)
         co_return false;
 
-    StatePatch fetched;
-    fetched.workOrders = normList(workOrdersAnswer.value(), normWorkOrder);
-    fetched.customers = normList(customersAnswer.value(), normCustomer);
-    fetched.vehicles = normList(vehiclesAnswer.value(), normVehicle);
-    fetched.employees = normList(employeesAnswer.value(), normEmployee);
-
-    QList<qint64> mine;
-    for (const WorkOrder& order : *fetched.workOrders) {
-        if (session.userId && order.employee_id == *session.userId)
-            mine.append(order.id);
-    }
-    if (role == QLatin1String("technician")) {
-        const Result<QJsonValue> answer = co_await m_api.get(QStringLiteral("/work-orders/mine"));
-        if (answer.ok()) {
-            mine.clear();
-            for (const QJsonValue& element : answer.value().toArray())
-                mine.append(intOf(element.toObject().value(QStringLiteral("id"))));
+    // The full answer of a busy shop is tens of megabytes: read on workers, all four at once.
+    auto workOrdersRead = readOnWorker(workOrdersAnswer.value(), normWorkOrder);
+    auto customersRead = readOnWorker(customersAnswer.value(), normCustomer);
+    auto vehiclesRead = readOnWorker(vehiclesAnswer.value(), normVehicle);
+    auto employeesRead = readOnWorker(employeesAnswer.value(), normEmployee);
+    ListAnswer<WorkOrder> workOrders = co_await resultOf(workOrdersRead);
+    ListAnswer<Customer> customers = co_await resultOf(customersRead);
+    ListAnswer<Vehicle> vehicles = co_await resultOf(vehiclesRead);
+    ListAnswer<Employee> employees = co_await resultOf(employeesRead);
+    for (const std::optional<ApiError>* error : {&workOrders.error, &customers.error, &vehicles.error, &employees.error}) {
+        if (*error) {
+            failed(**error);
+            co_return false;
         }
     }
-    fetched.myOrderIds = mine;
 
+    std::optional<ListAnswer<qint64>> mine;
+    if (role == QLatin1String("technician")) {
+        const Result<RawResponse> answer = co_await m_api.raw("GET", since(kMyWorkOrdersList));
+        if (answer.ok()) {
+            ListAnswer<qint64> read = co_await resultOf(readOnWorker(answer.value(), idOf));
+            if (!read.error)
+                mine = std::move(read);
+        }
+    }
+    std::optional<ListAnswer<InventoryPart>> inventory;
+    StatePatch fetched;
     if (role == QLatin1String("admin")) {
-        if (const auto answer = co_await m_api.get(QStringLiteral("/inventory")); answer.ok())
-            fetched.inventory = normList(answer.value(), normInventory);
+        if (const auto answer = co_await m_api.raw("GET", since(kInventoryList)); answer.ok()) {
+            ListAnswer<InventoryPart> read = co_await resultOf(readOnWorker(answer.value(), normInventory));
+            if (!read.error)
+                inventory = std::move(read);
+        }
         if (const auto answer = co_await m_api.get(QStringLiteral("/audit-log?limit=500")); answer.ok())
             fetched.auditLog = normList(answer.value(), normAudit);
     }
@@ -146,14 +321,64 @@ QCoro::Task<bool> DataLoader::refresh()
 
     if (sessionOf(m_store.state()) != session)
         co_return false;
-    fetched.lastRefresh = std::optional(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    fetched.lastError = std::optional<QString>();
-    fetched.online = true;
-    m_store.update(fetched);
-    reapplyPending();
+    // Merged with the state as it is now: a save made while the answers were on the wire is in it.
+    const AppState& held = m_store.state();
+    StatePatch p = unchangedLeftOut(held, fetched);
+    QMap<QString, QString> cursors = held.syncCursors;
+    const auto take = [&cursors](const QString& list, const auto& answer) {
+        if (answer.cursor)
+            cursors.insert(list, *answer.cursor);
+        else
+            cursors.remove(list);
+    };
+    setIfChanged(p.workOrders, mergedList(held.workOrders, workOrders, kNewestFirst));
+    take(kWorkOrdersList, workOrders);
+    setIfChanged(p.customers, mergedList(held.customers, customers, kOldestFirst));
+    take(kCustomersList, customers);
+    setIfChanged(p.vehicles, mergedList(held.vehicles, vehicles, kOldestFirst));
+    take(kVehiclesList, vehicles);
+    setIfChanged(p.employees, mergedList(held.employees, employees, kOldestFirst));
+    take(kEmployeesList, employees);
+    if (inventory) {
+        setIfChanged(p.inventory, mergedList(held.inventory, *inventory, kOldestFirst));
+        take(kInventoryList, *inventory);
+    }
+    const QList<WorkOrder>& orders = p.workOrders ? *p.workOrders : held.workOrders;
+    QList<qint64> myOrderIds;
+    if (mine) {
+        myOrderIds = mergedIds(held.myOrderIds, *mine);
+        take(kMyWorkOrdersList, *mine);
+    } else {
+        for (const WorkOrder& order : orders) {
+            if (session.userId && order.employee_id == *session.userId)
+                myOrderIds.append(order.id);
+        }
+    }
+    if (myOrderIds != held.myOrderIds)
+        p.myOrderIds = myOrderIds;
+    // Dropped while the answers were on the wire (a reload asked for, a change discarded): the
+    // next refresh is a full one.
+    if (held.syncCursors == sent && cursors != held.syncCursors)
+        p.syncCursors = cursors;
+    const bool recordsReplaced = p.workOrders || p.customers || p.vehicles || p.inventory || p.myOrderIds;
+    p.lastRefresh = std::optional(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    p.lastError = std::optional<QString>();
+    p.online = true;
+    m_store.update(p);
+    // The waiting changes are already laid over the records the server left alone.
+    if (recordsReplaced)
+        reapplyPending();
     co_await loadShop();
     m_cache.requestWrite();
     co_return true;
+}
+
+void DataLoader::dropCursors()
+{
+    if (m_store.state().syncCursors.isEmpty())
+        return;
+    m_store.update({.syncCursors = QMap<QString, QString>()});
+    m_cache.requestWrite();
 }
 
 void DataLoader::reapplyPending()

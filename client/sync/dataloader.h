@@ -29,8 +29,14 @@ class DataLoader : public QObject
 public:
     DataLoader(StateStore& store, ApiClient& api, CacheWriter& cache, QObject* parent = nullptr);
 
-    // The full refresh; true when it completed. Only the sync pass calls it, with the outbox empty.
+    // Brings the lists up to date; true when it completed. The work orders, "my work orders",
+    // customers, vehicles, employees and inventory come as what changed since the cursor kept
+    // for each (all of a list that has none), the others whole. Waiting changes stay laid over.
+    // Only the sync pass calls it, once nothing more can be sent.
     QCoro::Task<bool> refresh();
+    // The next refresh fetches every list whole (a reload, or a local change undone that the
+    // server never saw).
+    void dropCursors();
     // Lays the waiting outbox entries over the state (also at start-up, over the stored cache).
     void reapplyPending();
     QCoro::Task<> loadShop();

@@ -427,6 +427,10 @@ void Outbox::discardEntry(const OutboxEntry& entry)
     StatePatch p = recordsPatch(m_store.state(), s);
     p.lastError = std::optional<QString>();
     m_store.update(p);
+    // The change stays laid over the record until the server's copy replaces it, and a refresh
+    // that brings only what changed on the server would never bring that record.
+    if (entry.action != QLatin1String("create"))
+        m_loader.dropCursors();
     storeQueue();
     m_cache.requestWrite();
     describeParked();

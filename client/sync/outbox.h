@@ -68,6 +68,8 @@ public:
 
     // One pass now ("Sync now"): also sends an entry that is waiting out a failure.
     QCoro::Task<> syncNow();
+    // As syncNow, but the refresh fetches every list whole instead of what changed.
+    QCoro::Task<> reloadEverything();
     // A pass from the event loop, so a save returns before any network work starts. Entries
     // waiting out a failure wait on. Asked for while a pass runs, it runs right after it.
     void requestSync();

@@ -64,6 +64,12 @@ QCoro::Task<> Outbox::syncNow()
     return runPass(true);
 }
 
+QCoro::Task<> Outbox::reloadEverything()
+{
+    m_loader.dropCursors();
+    return runPass(true);
+}
+
 QCoro::Task<> Outbox::runPass(bool force)
 {
     {

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +42,12 @@ SyncStatusPanel::SyncStatusPanel(StateStore& store, Outbox& outbox, QWidget* par
     m_syncNow->setToolTip(QStringLiteral("Sync now"));
     m_syncNow->setAccessibleName(QStringLiteral("Sync now"));
     m_syncNow->setAutoRaise(true);
+    // A sync brings only what changed on the server; the menu fetches everything again.
+    auto* menu = new QMenu(m_syncNow);
+    QAction* reload = menu->addAction(QStringLiteral("Reload Everything from the Server"));
+    m_syncNow->setMenu(menu);
+    m_syncNow->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(reload, &QAction::triggered, this, [&outbox] { outbox.reloadEverything(); });
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);

@@ -107,6 +107,7 @@ struct Client {
                       .user = SessionUser{7, QStringLiteral("Ann Lee"), QStringLiteral("service_writer")},
                       .sessionExpired = expired,
                       .pending = QList<OutboxEntry>{waitingChange()}});
+        state.update({.syncCursors = QMap<QString, QString>{{QStringLiteral("/customers"), QStringLiteral("e.1.4")}}});
         saveCache(local, state.state());
         local.saveRecord(kUnsettledKey, QJsonArray{"e1"});
         local.saveRecord(kIdMapKey, QJsonArray{QJsonArray{-4, 40, "customer"}});
@@ -348,6 +349,8 @@ private slots:
         QCOMPARE(state.sessionExpired, kept);
         QCOMPARE(state.user->id, keepsData ? 7 : 8);
         QCOMPARE(state.customers.size(), keepsData ? 1 : 0);
+        // Another user's first refresh is a full one: the cursors went with the records.
+        QCOMPARE(state.syncCursors.size(), keepsData ? 1 : 0);
         QCOMPARE(state.pending.size(), pending);
         QCOMPARE(client.navigation.screen(), keepsData ? Screens::customers : Screens::dashboard);
         QCOMPARE(client.navigation.stack().size(), keepsData ? 1 : 0);
@@ -358,6 +361,7 @@ private slots:
         const AppState again = client.restarted();
         QCOMPARE(again.user->id, keepsData ? 7 : 8);
         QCOMPARE(again.customers.size(), keepsData ? 1 : 0);
+        QCOMPARE(again.syncCursors.size(), keepsData ? 1 : 0);
         QCOMPARE(again.pending.size(), pending);
 
         if (kept) {
@@ -419,7 +423,7 @@ private slots:
 
         const AppState& state = client.state.state();
         QVERIFY(!state.user && !state.token);
-        QVERIFY(state.customers.isEmpty() && state.pending.isEmpty());
+        QVERIFY(state.customers.isEmpty() && state.pending.isEmpty() && state.syncCursors.isEmpty());
         for (const auto& key : {kSessionKey, kCacheKey, kOutboxKey, kUnsettledKey, kIdMapKey})
             QVERIFY2(!client.local.keyValueStore().read(key), qPrintable(key));
         QVERIFY(readCacheValues(client.local.keyValueStore()).isEmpty());

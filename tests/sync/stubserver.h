@@ -1,7 +1,8 @@
 #pragma once
 // A tiny HTTP/1.1 server on a free loopback port for forcing faults the real server never
 // shows: a chosen status for one request, an answer without an id, a connection cut after the
-// request arrived. Every request is recorded in arrival order.
+// request arrived. Every request is recorded in arrival order; lines() shows them without
+// their queries.
 
 #include <QByteArray>
 #include <QHash>
@@ -13,14 +14,25 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
+#include <optional>
 
 struct StubRequest {
     QByteArray method;
-    QByteArray path;
+    QByteArray path;  // without the query
+    QByteArray query; // after the '?', as sent
     QHash<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
     QJsonValue json() const { return QJsonDocument::fromJson(body).object(); }
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    // The `since` of a list call, decoded; none when the call has none.
+    std::optional<QByteArray> since() const
+    {
+        for (const QByteArray& pair : query.split('&')) {
+            if (pair.startsWith("since="))
+                return QByteArray::fromPercentEncoding(pair.mid(6));
+        }
+        return std::nullopt;
+    }
 };
 
 struct StubReply {
@@ -70,7 +82,10 @@ private:
             const QList<QByteArray> headLines = buffer.left(end).split('\n');
             const QList<QByteArray> first = headLines.value(0).trimmed().split(' ');
             req.method = first.value(0);
-            req.path = first.value(1);
+            const QByteArray target = first.value(1);
+            const qsizetype mark = target.indexOf('?');
+            req.path = mark < 0 ? target : target.left(mark);
+            req.query = mark < 0 ? QByteArray() : target.mid(mark + 1);
             for (qsizetype i = 1; i < headLines.size(); ++i) {
                 const QByteArray line = headLines[i].trimmed();
                 const qsizetype colon = line.indexOf(':');

@@ -13,7 +13,101 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+const QList<QByteArray> kCoveredLists{"/work-orders", "/customers", "/vehicles", "/employees", "/inventory"};
+
+// A list answer in the object form.
+QByteArray sinceAnswer(const QByteArray& cursor, bool full, const QByteArray& changed, const QByteArray& deleted = "[]")
+{
+    return "{\"cursor\": \"" + cursor + "\", \"full\": " + (full ? "true" : "false") + ", \"changed\": " + changed
+        + ", \"deleted\": " + deleted + "}";
+}
+
+// A shop whose lists answer by the cursor sent: none gets everything at e.1.5, e.1.5 gets what
+// changed up to e.1.9, e.1.9 gets nothing new. Writes are refused, so a save stays queued.
+StubReply shopByCursor(const StubRequest& r)
+{
+    if (r.method != "GET")
+        return {422, R"({"error": "held back"})"};
+    if (r.path == "/shop")
+        return {200, R"({"id": 1, "name": "Stub Shop"})"};
+    if (r.path == "/shop-settings")
+        return {200, "{}"};
+    if (!kCoveredLists.contains(r.path))
+        return {200, "[]"};
+    const QByteArray since = r.since().value_or("none");
+    if (since.isEmpty()) {
+        if (r.path == "/customers")
+            return {200, sinceAnswer("e.1.5", true, R"([{"id": 1, "first_name": "Ann"}, {"id": 2, "first_name": "Bo"},
+                                                        {"id": 3, "first_name": "Cy"}])")};
+        if (r.path == "/work-orders")
+            return {200, sinceAnswer("e.1.5", true, R"([{"id": 3}, {"id": 2}, {"id": 1}])")};
+        if (r.path == "/employees")
+            return {200, sinceAnswer("e.1.5", true, R"([{"id": 1, "name": "Ada Admin"}])")};
+        return {200, sinceAnswer("e.1.5", true, R"([{"id": 1}])")};
+    }
+    if (since == "e.1.5") {
+        if (r.path == "/customers")
+            return {200, sinceAnswer("e.1.9", false, R"([{"id": 4, "first_name": "Di"}, {"id": 2, "first_name": "Bob"},
+                                                         {"id": 3, "first_name": "Cyrus"}])", "[1]")};
+        if (r.path == "/work-orders")
+            return {200, sinceAnswer("e.1.9", false, R"([{"id": 4}])", "[2]")};
+        return {200, sinceAnswer("e.1.9", false, "[]")};
+    }
+    if (since == "e.1.9")
+        return {200, sinceAnswer("e.1.9", false, "[]")};
+    return {400, R"({"error": "unexpected cursor"})"};
+}
+
+template<class T>
+QList<qint64> idsOf(const QList<T>& records)
+{
+    QList<qint64> ids;
+    for (const T& record : records)
+        ids.append(record.id);
+    return ids;
+}
+
+QStringList firstNames(const QList<Customer>& customers)
+{
+    QStringList names;
+    for (const Customer& c : customers)
+        names << c.first_name;
+    return names;
+}
+
+// The `since` each covered list was last asked with ("none" for a call without one).
+QMap<QByteArray, QByteArray> sinceSent(const StubServer& stub)
+{
+    QMap<QByteArray, QByteArray> sent;
+    for (const StubRequest& r : stub.requests) {
+        if (r.method == "GET" && kCoveredLists.contains(r.path))
+            sent.insert(r.path, r.since().value_or("none"));
+    }
+    return sent;
+}
+
+QMap<QByteArray, QByteArray> allSent(const QByteArray& since)
+{
+    QMap<QByteArray, QByteArray> sent;
+    for (const QByteArray& list : kCoveredLists)
+        sent.insert(list, since);
+    return sent;
+}
+
+QMap<QString, QString> allCursors(const QString& cursor)
+{
+    QMap<QString, QString> cursors;
+    for (const QByteArray& list : kCoveredLists)
+        cursors.insert(QString::fromLatin1(list), cursor);
+    return cursors;
+}
+
+} // namespace
 
 class TestLoading : public QObject
 {
@@ -74,6 +168,115 @@ private slots:
         QVERIFY(workOrderById(rig.state(), mine.id));
         QCOMPARE(rig.state().myOrderIds, QList<qint64>{mine.id}); // the server does not know it yet
         QVERIFY(!stub.lines().contains("GET /work-orders/mine")); // not a technician
+    }
+
+    // A pass with cursors sends them and applies what changed by id: changed records replace
+    // theirs (new ones fall into the server's order), deleted ids go, the rest stays untouched,
+    // and a change still waiting in the outbox lies over the server's newer copy. The new cursors
+    // reach the cache; a discarded change brings a full refresh, which puts the server's copy back.
+    void incrementalPassAppliesChangesById()
+    {
+        StubServer stub;
+        QVERIFY(stub.listen());
+        stub.handler = shopByCursor;
+        SyncRig rig(stub.address());
+        rig.sync();
+        QCOMPARE(sinceSent(stub), allSent(""));
+        QCOMPARE(firstNames(rig.state().customers), (QStringList{"Ann", "Bo", "Cy"}));
+        QCOMPARE(rig.state().syncCursors, allCursors("e.1.5"));
+
+        Customer mine = *customerById(rig.state(), 3);
+        mine.first_name = QStringLiteral("Cyd");
+        rig.outbox->saveCustomer(mine);
+        const QList<Vehicle> vehicles = rig.state().vehicles;
+        const QList<Employee> employees = rig.state().employees;
+        stub.requests.clear();
+        rig.sync();
+        QCOMPARE(rig.state().pending.size(), 1);
+        QCOMPARE(sinceSent(stub), allSent("e.1.5"));
+        QCOMPARE(idsOf(rig.state().customers), (QList<qint64>{2, 3, 4}));
+        QCOMPARE(firstNames(rig.state().customers), (QStringList{"Bob", "Cyd", "Di"}));
+        QCOMPARE(idsOf(rig.state().workOrders), (QList<qint64>{4, 3, 1}));
+        // Nothing changed in them: the same lists, not equal copies that every view would redraw.
+        QVERIFY(rig.state().vehicles.isSharedWith(vehicles));
+        QVERIFY(rig.state().employees.isSharedWith(employees));
+        QCOMPARE(rig.state().syncCursors, allCursors("e.1.9"));
+        rig.cache->flush();
+        QCOMPARE(readStoredCache(*rig.keyValues)->state.syncCursors, allCursors("e.1.9"));
+
+        rig.outbox->discardEntry(rig.state().pending.first());
+        stub.requests.clear();
+        rig.sync();
+        QCOMPARE(sinceSent(stub), allSent(""));
+        QCOMPARE(firstNames(rig.state().customers), (QStringList{"Ann", "Bo", "Cy"}));
+        QCOMPARE(rig.state().syncCursors, allCursors("e.1.5"));
+    }
+
+    // An answer that is the whole list replaces what the state held, records made on this PC
+    // aside (their waiting creates put them back). The object form leaves its cursor; a bare
+    // array, from a server that does not know cursors, leaves none, so the next call asks anew.
+    void wholeListAnswersReplace_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("cursor");
+        QTest::newRow("full answer") << sinceAnswer("e.2.1", true, R"([{"id": 7, "first_name": "Gus"}])")
+                                     << "e.2.1";
+        QTest::newRow("bare array") << QByteArray(R"([{"id": 7, "first_name": "Gus"}])") << QString();
+    }
+    void wholeListAnswersReplace()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, cursor);
+        StubServer stub;
+        QVERIFY(stub.listen());
+        stub.handler = [answer](const StubRequest& r) -> StubReply {
+            if (r.path == "/customers")
+                return {200, answer};
+            return shopByCursor(r);
+        };
+        SyncRig rig(stub.address());
+        rig.store.update({.customers = QList<Customer>{Customer{.id = 1}, Customer{.id = 7, .first_name = QStringLiteral("Old")}},
+                          .syncCursors = allCursors("e.1.9")});
+        const Customer local = rig.outbox->saveCustomer(Customer{.first_name = QStringLiteral("New")});
+        rig.sync();
+        QCOMPARE(rig.state().pending.size(), 1);
+        QCOMPARE(sinceSent(stub).value("/customers"), QByteArray("e.1.9"));
+        QCOMPARE(idsOf(rig.state().customers), (QList<qint64>{local.id, 7}));
+        QCOMPARE(firstNames(rig.state().customers), (QStringList{"New", "Gus"}));
+        QCOMPARE(rig.state().syncCursors.value(QStringLiteral("/customers")), cursor);
+        QCOMPARE(rig.state().syncCursors.value(QStringLiteral("/vehicles")), QStringLiteral("e.1.9"));
+    }
+
+    // The cursors are stored with the other single values: a restart over the same store sends
+    // them, and a reload asked for by the user sends none.
+    void cursorsSurviveARestart()
+    {
+        StubServer stub;
+        QVERIFY(stub.listen());
+        stub.handler = shopByCursor;
+        QTemporaryDir folder;
+        {
+            SyncRig rig(stub.address(), folder.path());
+            rig.sync();
+            rig.sync();
+            QCOMPARE(rig.state().syncCursors, allCursors("e.1.9"));
+        }
+        SyncRig rig(stub.address(), folder.path());
+        AppState restarted = rig.state();
+        applyCacheValuesJson(restarted, readCacheValues(*rig.keyValues));
+        const AppState stored = readStoredCache(*rig.keyValues)->state;
+        rig.store.update({.workOrders = stored.workOrders, .customers = stored.customers,
+                          .syncCursors = restarted.syncCursors});
+        stub.requests.clear();
+        rig.sync();
+        QCOMPARE(sinceSent(stub), allSent("e.1.9"));
+        QCOMPARE(firstNames(rig.state().customers), (QStringList{"Bob", "Cyrus", "Di"}));
+
+        stub.requests.clear();
+        QCoro::waitFor(rig.outbox->reloadEverything());
+        QTRY_VERIFY(!rig.state().syncing);
+        QCOMPARE(sinceSent(stub), allSent(""));
+        QCOMPARE(rig.state().syncCursors, allCursors("e.1.5"));
     }
 
     void refreshFailures_data()
