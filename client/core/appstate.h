@@ -40,44 +40,64 @@ struct ShopSettings
     bool operator==(const ShopSettings&) const = default;
 };
 
+// The maps of the state, named so that the field list below can carry them.
+using InspectionsByOrder = QMap<qint64, std::optional<Inspection>>; // by work-order id
+using PaymentsByOrder = QMap<qint64, QList<Payment>>;               // by work-order id
+using EntriesByLibrary = QMap<qint64, QList<LibraryEntry>>;         // by library id
+using CursorsByList = QMap<QString, QString>;                       // by list path
+using IdRemaps = QMap<qint64, qint64>;                              // local id -> server id
+
+// The one declaration of the state's fields: AppState, StatePatch, StateField, the store's update
+// and the cached set are all made from these lists, so they can't fall out of step.
+// X(type, name, flag name, initial value)
+//
+// The cached fields: kept in the local cache, reset when the user changes.
+// syncCursors: where each list's last refresh left off, sent back as `since` so the server
+// answers only what changed after it; none for a list means its next refresh is a full one.
+#define TAVREL_CACHED_STATE_FIELDS(X) \
+    X(QList<WorkOrder>, workOrders, WorkOrders, {}) \
+    X(QList<qint64>, myOrderIds, MyOrderIds, {}) \
+    X(QList<Customer>, customers, Customers, {}) \
+    X(QList<Vehicle>, vehicles, Vehicles, {}) \
+    X(QList<Employee>, employees, Employees, {}) \
+    X(QList<InventoryPart>, inventory, Inventory, {}) \
+    X(QList<AuditEntry>, auditLog, AuditLog, {}) \
+    X(QList<ChecklistItem>, inspectionItems, InspectionItems, {}) \
+    X(InspectionsByOrder, inspections, Inspections, {}) \
+    X(PaymentsByOrder, payments, Payments, {}) \
+    X(QList<Job>, jobs, Jobs, {}) \
+    X(ShopSettings, shopSettings, ShopSettings, {}) \
+    X(QList<Library>, libraries, Libraries, {}) \
+    X(EntriesByLibrary, libraryEntries, LibraryEntries, {}) \
+    X(QList<Transmission>, transmissions, Transmissions, {}) \
+    X(Shop, shop, Shop, {}) \
+    X(std::optional<QString>, shopLogo, ShopLogo, {}) /* a data address */ \
+    X(std::optional<QString>, lastRefresh, LastRefresh, {}) \
+    X(qint64, nextTempId, NextTempId, {-1}) \
+    X(CursorsByList, syncCursors, SyncCursors, {})
+
+// The session's fields. idRemaps holds this run's replacements only.
+#define TAVREL_SESSION_STATE_FIELDS(X) \
+    X(QString, server, Server, {}) \
+    X(QString, manualSite, ManualSite, {}) \
+    X(std::optional<QString>, token, Token, {}) \
+    X(std::optional<SessionUser>, user, User, {}) \
+    X(bool, online, Online, {true}) \
+    X(bool, syncing, Syncing, {false}) \
+    X(bool, sessionExpired, SessionExpired, {false}) \
+    X(std::optional<QString>, lastError, LastError, {}) \
+    X(QList<OutboxEntry>, pending, Pending, {}) \
+    X(IdRemaps, idRemaps, IdRemaps, {})
+
+#define TAVREL_STATE_FIELDS(X) TAVREL_CACHED_STATE_FIELDS(X) TAVREL_SESSION_STATE_FIELDS(X)
+
 // Everything the client knows, as one value. Changed only through StateStore,
 // which replaces whole fields; lists and maps are never edited in place.
 struct AppState
 {
-    // The cached fields: kept in the local cache, reset when the user changes.
-    QList<WorkOrder> workOrders;
-    QList<qint64> myOrderIds;
-    QList<Customer> customers;
-    QList<Vehicle> vehicles;
-    QList<Employee> employees;
-    QList<InventoryPart> inventory;
-    QList<AuditEntry> auditLog;
-    QList<ChecklistItem> inspectionItems;
-    QMap<qint64, std::optional<Inspection>> inspections; // by work-order id
-    QMap<qint64, QList<Payment>> payments;               // by work-order id
-    QList<Job> jobs;
-    ShopSettings shopSettings;
-    QList<Library> libraries;
-    QMap<qint64, QList<LibraryEntry>> libraryEntries; // by library id
-    QList<Transmission> transmissions;
-    Shop shop;
-    std::optional<QString> shopLogo; // a data address
-    std::optional<QString> lastRefresh;
-    qint64 nextTempId = -1;
-    // Where each list's last refresh left off (by list path), sent back as `since` so the server
-    // answers only what changed after it. None for a list means its next refresh is a full one.
-    QMap<QString, QString> syncCursors;
-
-    QString server;
-    QString manualSite;
-    std::optional<QString> token;
-    std::optional<SessionUser> user;
-    bool online = true;
-    bool syncing = false;
-    bool sessionExpired = false;
-    std::optional<QString> lastError;
-    QList<OutboxEntry> pending;
-    QMap<qint64, qint64> idRemaps; // local id -> server id, this run only
+#define TAVREL_STATE_MEMBER(type, name, flag, initial) type name initial;
+    TAVREL_STATE_FIELDS(TAVREL_STATE_MEMBER)
+#undef TAVREL_STATE_MEMBER
 
     bool operator==(const AppState&) const = default;
 };

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The twenty cached fields of the state, under their own names, as the older single-record
+// The cached fields of the state, under their own names, as the older single-record
 // cache kept them (and as the cache's rows still write each record).
 QJsonObject cacheJson(const AppState& state);
 

@@ -551,26 +551,9 @@ std::optional<StoredCache> migrate(KeyValueStore& store)
 AppState cachedFields(const AppState& s)
 {
     AppState c;
-    c.workOrders = s.workOrders;
-    c.myOrderIds = s.myOrderIds;
-    c.customers = s.customers;
-    c.vehicles = s.vehicles;
-    c.employees = s.employees;
-    c.inventory = s.inventory;
-    c.auditLog = s.auditLog;
-    c.inspectionItems = s.inspectionItems;
-    c.inspections = s.inspections;
-    c.payments = s.payments;
-    c.jobs = s.jobs;
-    c.shopSettings = s.shopSettings;
-    c.libraries = s.libraries;
-    c.libraryEntries = s.libraryEntries;
-    c.transmissions = s.transmissions;
-    c.shop = s.shop;
-    c.shopLogo = s.shopLogo;
-    c.lastRefresh = s.lastRefresh;
-    c.nextTempId = s.nextTempId;
-    c.syncCursors = s.syncCursors;
+#define TAVREL_COPY(type, name, flag, initial) c.name = s.name;
+    TAVREL_CACHED_STATE_FIELDS(TAVREL_COPY)
+#undef TAVREL_COPY
     return c;
 }
 

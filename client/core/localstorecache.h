@@ -23,14 +23,14 @@ inline constexpr int kCacheListKinds = 10;
 // What the cache tables hold, as last read or written.
 struct StoredCache
 {
-    AppState state;     // the twenty cached fields; the others keep their initial values
+    AppState state;     // the cached fields; the others keep their initial values
     QJsonObject values; // cacheValuesJson(state) as written
     std::array<QList<qint64>, kCacheListKinds> places; // of each list's rows, in list order
     QByteArray stamp;
     bool migrated = false; // this read turned an older single-record cache into rows
 };
 
-// The twenty cached fields of `state`, the others left at their initial values.
+// The cached fields of `state`, the others left at their initial values.
 AppState cachedFields(const AppState& state);
 
 // Reads everything in one read transaction, from any thread. An older single-record cache is

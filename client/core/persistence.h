@@ -14,7 +14,7 @@ inline const QString kIdMapKey = QStringLiteral("tvl.idmap.v1");
 // Entries the server accepted that the stored cache may not hold yet.
 inline const QString kAcceptedKey = QStringLiteral("tvl.outbox.accepted.v1");
 
-// Replaces the stored cache with the twenty cached fields of the state (every row; for a
+// Replaces the stored cache with the cached fields of the state (every row; for a
 // state that changed as a whole, like a sign-in as another user).
 void saveCache(LocalStore& store, const AppState& state);
 // Empties the stored cache (sign-out).

@@ -9,44 +9,29 @@
 #include <optional>
 #include <utility>
 
-// One bit per AppState field, in the same order.
+// One bit per AppState field.
+enum class StateFieldIndex : quint32 {
+#define TAVREL_STATE_INDEX(type, name, flag, initial) flag,
+    TAVREL_STATE_FIELDS(TAVREL_STATE_INDEX)
+#undef TAVREL_STATE_INDEX
+    Count
+};
+static_assert(quint32(StateFieldIndex::Count) <= 32, "one bit per field in a 32-bit mask");
+
 enum class StateField : quint32 {
-    WorkOrders = 1u << 0,
-    MyOrderIds = 1u << 1,
-    Customers = 1u << 2,
-    Vehicles = 1u << 3,
-    Employees = 1u << 4,
-    Inventory = 1u << 5,
-    AuditLog = 1u << 6,
-    InspectionItems = 1u << 7,
-    Inspections = 1u << 8,
-    Payments = 1u << 9,
-    Jobs = 1u << 10,
-    ShopSettings = 1u << 11,
-    Libraries = 1u << 12,
-    LibraryEntries = 1u << 13,
-    Transmissions = 1u << 14,
-    Shop = 1u << 15,
-    ShopLogo = 1u << 16,
-    LastRefresh = 1u << 17,
-    NextTempId = 1u << 18,
-    SyncCursors = 1u << 19,
-    Server = 1u << 20,
-    ManualSite = 1u << 21,
-    Token = 1u << 22,
-    User = 1u << 23,
-    Online = 1u << 24,
-    Syncing = 1u << 25,
-    SessionExpired = 1u << 26,
-    LastError = 1u << 27,
-    Pending = 1u << 28,
-    IdRemaps = 1u << 29,
+#define TAVREL_STATE_BIT(type, name, flag, initial) flag = 1u << quint32(StateFieldIndex::flag),
+    TAVREL_STATE_FIELDS(TAVREL_STATE_BIT)
+#undef TAVREL_STATE_BIT
 };
 Q_DECLARE_FLAGS(StateFields, StateField)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StateFields)
 
-// The twenty fields kept in the local cache.
-inline constexpr StateFields kCachedFields = StateFields::fromInt((1u << 20) - 1);
+// The fields kept in the local cache.
+inline constexpr StateFields kCachedFields = StateFields::fromInt(0
+#define TAVREL_STATE_CACHED_BIT(type, name, flag, initial) | quint32(StateField::flag)
+    TAVREL_CACHED_STATE_FIELDS(TAVREL_STATE_CACHED_BIT)
+#undef TAVREL_STATE_CACHED_BIT
+);
 
 // A field of a StatePatch: either left alone (the default) or set to a value.
 // Reads like std::optional, with one difference that matters for the nullable
@@ -75,40 +60,12 @@ private:
 // Write `store.update({.workOrders = list, .pending = entries})`, in field order.
 struct StatePatch
 {
-    Change<QList<WorkOrder>> workOrders{};
-    Change<QList<qint64>> myOrderIds{};
-    Change<QList<Customer>> customers{};
-    Change<QList<Vehicle>> vehicles{};
-    Change<QList<Employee>> employees{};
-    Change<QList<InventoryPart>> inventory{};
-    Change<QList<AuditEntry>> auditLog{};
-    Change<QList<ChecklistItem>> inspectionItems{};
-    Change<QMap<qint64, std::optional<Inspection>>> inspections{};
-    Change<QMap<qint64, QList<Payment>>> payments{};
-    Change<QList<Job>> jobs{};
-    Change<ShopSettings> shopSettings{};
-    Change<QList<Library>> libraries{};
-    Change<QMap<qint64, QList<LibraryEntry>>> libraryEntries{};
-    Change<QList<Transmission>> transmissions{};
-    Change<Shop> shop{};
-    Change<std::optional<QString>> shopLogo{};
-    Change<std::optional<QString>> lastRefresh{};
-    Change<qint64> nextTempId{};
-    Change<QMap<QString, QString>> syncCursors{};
-
-    Change<QString> server{};
-    Change<QString> manualSite{};
-    Change<std::optional<QString>> token{};
-    Change<std::optional<SessionUser>> user{};
-    Change<bool> online{};
-    Change<bool> syncing{};
-    Change<bool> sessionExpired{};
-    Change<std::optional<QString>> lastError{};
-    Change<QList<OutboxEntry>> pending{};
-    Change<QMap<qint64, qint64>> idRemaps{};
+#define TAVREL_PATCH_MEMBER(type, name, flag, initial) Change<type> name{};
+    TAVREL_STATE_FIELDS(TAVREL_PATCH_MEMBER)
+#undef TAVREL_PATCH_MEMBER
 };
 
-// Sets all twenty cached fields to their initial values (sign-out, another user).
+// Sets all cached fields to their initial values (sign-out, another user).
 StatePatch cacheResetPatch();
 
 // Holds the one application state. Lives on the UI thread; every change goes
