@@ -102,15 +102,18 @@ QFuture<ListAnswer<T>> readOnWorker(RawResponse response, T (*norm)(const QJsonV
     return QtConcurrent::run([response = std::move(response), norm] { return readListAnswer(response, norm); });
 }
 
-// Waits for a worker's result without blocking the event loop.
+// Waits for a worker's result without blocking the event loop. The watcher belongs to `owner`:
+// when the owner is gone before the worker is done (the window closed meanwhile), the watcher
+// goes with it and the waiting code is never resumed, so it never touches what no longer exists.
 template<class T>
-QCoro::Task<T> resultOf(QFuture<T> future)
+QCoro::Task<T> resultOf(QObject* owner, QFuture<T> future)
 {
-    QFutureWatcher<T> watcher;
-    watcher.setFuture(future);
+    auto* watcher = new QFutureWatcher<T>(owner);
+    watcher->setFuture(future);
     // The watcher hears of the end through the event loop, so it cannot pass before the wait.
-    if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    if (!watcher->isFinished())
+        co_await qCoro(watcher, &QFutureWatcherBase::finished);
+    watcher->deleteLater();
     co_return future.result();
 }
 
@@ -262,10 +265,10 @@ QCoro::Task<bool> DataLoader::refresh()
     auto customersRead = readOnWorker(customersAnswer.value(), normCustomer);
     auto vehiclesRead = readOnWorker(vehiclesAnswer.value(), normVehicle);
     auto employeesRead = readOnWorker(employeesAnswer.value(), normEmployee);
-    ListAnswer<WorkOrder> workOrders = co_await resultOf(workOrdersRead);
-    ListAnswer<Customer> customers = co_await resultOf(customersRead);
-    ListAnswer<Vehicle> vehicles = co_await resultOf(vehiclesRead);
-    ListAnswer<Employee> employees = co_await resultOf(employeesRead);
+    ListAnswer<WorkOrder> workOrders = co_await resultOf(this, workOrdersRead);
+    ListAnswer<Customer> customers = co_await resultOf(this, customersRead);
+    ListAnswer<Vehicle> vehicles = co_await resultOf(this, vehiclesRead);
+    ListAnswer<Employee> employees = co_await resultOf(this, employeesRead);
     for (const std::optional<ApiError>* error : {&workOrders.error, &customers.error, &vehicles.error, &employees.error}) {
         if (*error) {
             failed(**error);
@@ -277,7 +280,7 @@ QCoro::Task<bool> DataLoader::refresh()
     if (role == QLatin1String("technician")) {
         const Result<RawResponse> answer = co_await m_api.raw("GET", since(kMyWorkOrdersList));
         if (answer.ok()) {
-            ListAnswer<qint64> read = co_await resultOf(readOnWorker(answer.value(), idOf));
+            ListAnswer<qint64> read = co_await resultOf(this, readOnWorker(answer.value(), idOf));
             if (!read.error)
                 mine = std::move(read);
         }
@@ -286,7 +289,7 @@ QCoro::Task<bool> DataLoader::refresh()
     StatePatch fetched;
     if (role == QLatin1String("admin")) {
         if (const auto answer = co_await m_api.raw("GET", since(kInventoryList)); answer.ok()) {
-            ListAnswer<InventoryPart> read = co_await resultOf(readOnWorker(answer.value(), normInventory));
+            ListAnswer<InventoryPart> read = co_await resultOf(this, readOnWorker(answer.value(), normInventory));
             if (!read.error)
                 inventory = std::move(read);
         }
