@@ -16,7 +16,11 @@ void addAccountRoutes(Router &router)
         return answer(accounts::login(r.db, email, password, r.clientAddress));
     }, Access::Public);
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/employees"), [](Request &r) { return answer(accounts::list(r.db, r.user)); });
+    router.add(QStringLiteral("GET"), QStringLiteral("/employees"), [](Request &r) {
+        if (const auto since = sinceCursor(r))
+            return answer(accounts::since(r.db, r.user, *since));
+        return answer(accounts::list(r.db, r.user));
+    });
     router.add(QStringLiteral("POST"), QStringLiteral("/employees"), adminOnly([](Request &r) {
         Fields f(r.body.toObject());
         return answer(accounts::create(r.db, r.user, f), 201);

@@ -1,6 +1,7 @@
 #include "accounts.h"
 
 #include "audit.h"
+#include "changes.h"
 #include "clock.h"
 #include "passwords.h"
 #include "rows.h"
@@ -181,9 +182,12 @@ Result<qint64> addEmployee(Database &db, qint64 shopId, const QString &first, co
     if (hash.isEmpty())
         return storageFault();
     const QString now = nowIso();
-    auto id = db.insert(QStringLiteral("INSERT INTO employees (shop_id, first_name, last_name, email, email_key, role, password_hash, created_at, updated_at) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
-                        {shopId, first.trimmed(), nonNull(last.trimmed()), email.trimmed(), emailKey(email), role, hash, now, now});
+    const auto seq = changes::next(db, shopId);
+    if (!seq)
+        return storageFault();
+    auto id = db.insert(QStringLiteral("INSERT INTO employees (shop_id, first_name, last_name, email, email_key, role, password_hash, created_at, updated_at, "
+                                       "change_seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                        {shopId, first.trimmed(), nonNull(last.trimmed()), email.trimmed(), emailKey(email), role, hash, now, now, *seq});
     if (!id)
         return storageFault();
     return *id;
@@ -299,16 +303,35 @@ Result<Session> sessionFor(Database &db, const QString &token)
     return s;
 }
 
-Result<QJsonArray> list(Database &db, const Session &who)
+namespace {
+
+Result<QJsonArray> rows(Database &db, const Session &who, std::optional<qint64> after)
 {
-    auto q = db.run(QStringLiteral("SELECT %1 FROM employees WHERE shop_id = ? AND deleted_at IS NULL ORDER BY id").arg(kEmployeeColumns),
-                    {who.shopId});
+    QVariantList args{who.shopId};
+    QString where = QStringLiteral("WHERE shop_id = ? AND deleted_at IS NULL ");
+    if (after) {
+        where += QStringLiteral("AND change_seq > ? ");
+        args << *after;
+    }
+    auto q = db.run(QStringLiteral("SELECT %1 FROM employees ").arg(kEmployeeColumns) + where + QStringLiteral("ORDER BY id"), args);
     if (!q)
         return storageFault();
     QJsonArray out;
     while (q->next())
         out.append(employeeJson(*q));
     return out;
+}
+
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who)
+{
+    return rows(db, who, std::nullopt);
+}
+
+Result<QJsonObject> since(Database &db, const Session &who, const QString &cursor)
+{
+    return changes::since(db, who, cursor, changes::kEmployee, [&](std::optional<qint64> after) { return rows(db, who, after); });
 }
 
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
@@ -349,12 +372,18 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
         if (*admins <= 1)
             return Fault{http::BadRequest, QStringLiteral("The shop needs at least one administrator.")};
     }
-    if (!db.run(QStringLiteral("UPDATE employees SET first_name = ?, last_name = ?, email = ?, email_key = ?, role = ?, updated_at = ? "
-                               "WHERE shop_id = ? AND id = ?"),
-                {in->first, in->last, in->email, emailKey(in->email), in->role, nowIso(), who.shopId, id}))
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq
+        || !db.run(QStringLiteral("UPDATE employees SET first_name = ?, last_name = ?, email = ?, email_key = ?, role = ?, updated_at = ?, "
+                                  "change_seq = ? WHERE shop_id = ? AND id = ?"),
+                   {in->first, in->last, in->email, emailKey(in->email), in->role, nowIso(), *seq, who.shopId, id}))
         return storageFault();
     auto e = fetch(db, who.shopId, id);
     if (!e)
+        return storageFault();
+    // Work orders show their technician's name, composed when listed.
+    if (e->value(QStringLiteral("name")) != before->value(QStringLiteral("name"))
+        && !changes::stamp(db, "work_orders", who.shopId, *seq, QStringLiteral("employee_id = ?"), {id}))
         return storageFault();
     if (!audit(db, who, QStringLiteral("update"), QStringLiteral("employee"), id,
                QStringLiteral("Edited %1").arg(e->value(QStringLiteral("name")).toString())))
@@ -376,9 +405,12 @@ Done remove(Database &db, const Session &who, qint64 id)
         if (*admins <= 1)
             return Fault{http::BadRequest, QStringLiteral("The shop needs at least one administrator.")};
     }
-    // Kept as a former employee so work orders and logs still show the name.
-    if (!db.run(QStringLiteral("UPDATE employees SET deleted_at = ?, updated_at = ? WHERE shop_id = ? AND id = ?"),
-                {nowIso(), nowIso(), who.shopId, id})
+    // Kept as a former employee so work orders and logs still show the name; the list drops it.
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq
+        || !db.run(QStringLiteral("UPDATE employees SET deleted_at = ?, updated_at = ?, change_seq = ? WHERE shop_id = ? AND id = ?"),
+                   {nowIso(), nowIso(), *seq, who.shopId, id})
+        || !changes::tombstone(db, who.shopId, changes::kEmployee, id, *seq)
         || !db.run(QStringLiteral("DELETE FROM sessions WHERE employee_id = ? AND shop_id = ?"), {id, who.shopId}))
         return storageFault();
     if (!audit(db, who, QStringLiteral("delete"), QStringLiteral("employee"), id,

@@ -36,6 +36,8 @@ void prepareLogin();
 Result<Session> sessionFor(Database &db, const QString &token);
 
 Result<QJsonArray> list(Database &db, const Session &who);
+// The list's changes since a cursor (see changes.h).
+Result<QJsonObject> since(Database &db, const Session &who, const QString &cursor);
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body);
 Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &body);
 Done remove(Database &db, const Session &who, qint64 id);

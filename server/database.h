@@ -84,3 +84,21 @@ private:
     Database &m_db;
     bool m_open;
 };
+
+// A read-only snapshot for an answer read in several queries; ended when the object goes.
+class Snapshot {
+public:
+    explicit Snapshot(Database &db) : m_db(db), m_open(db.beginSnapshot()) {}
+    ~Snapshot()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+    bool isOpen() const { return m_open; }
+
+private:
+    Database &m_db;
+    bool m_open;
+};

@@ -267,7 +267,9 @@ Result<merge::Saved> put(Database &db, const Session &who, qint64 workOrderId, F
                 return storageFault();
         }
     }
-    if (!audit(db, who, QStringLiteral("update"), QStringLiteral("inspection"), workOrderId,
+    // The work order goes out again with its inspection, so nothing the list derives from it is stale.
+    if (!workorders::stamp(db, who, workOrderId)
+        || !audit(db, who, QStringLiteral("update"), QStringLiteral("inspection"), workOrderId,
                QStringLiteral("Inspection on work order #%1").arg(order->orderNumber)))
         return storageFault();
     const auto after = load(db, who, workOrderId);

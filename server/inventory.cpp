@@ -1,6 +1,7 @@
 #include "inventory.h"
 
 #include "audit.h"
+#include "changes.h"
 #include "clock.h"
 #include "records.h"
 #include "rows.h"
@@ -48,11 +49,15 @@ QString label(const QJsonObject &p)
     return p.value(QStringLiteral("description")).toString();
 }
 
-} // namespace
-
-Result<QJsonArray> list(Database &db, const Session &who)
+Result<QJsonArray> rows(Database &db, const Session &who, std::optional<qint64> after)
 {
-    auto q = db.run(kSelect + QStringLiteral("WHERE shop_id = ? ORDER BY id"), {who.shopId});
+    QVariantList args{who.shopId};
+    QString where = QStringLiteral("WHERE shop_id = ? ");
+    if (after) {
+        where += QStringLiteral("AND change_seq > ? ");
+        args << *after;
+    }
+    auto q = db.run(kSelect + where + QStringLiteral("ORDER BY id"), args);
     if (!q)
         return storageFault();
     QJsonArray out;
@@ -61,16 +66,31 @@ Result<QJsonArray> list(Database &db, const Session &who)
     return out;
 }
 
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who)
+{
+    return rows(db, who, std::nullopt);
+}
+
+Result<QJsonObject> since(Database &db, const Session &who, const QString &cursor)
+{
+    return changes::since(db, who, cursor, changes::kInventory, [&](std::optional<qint64> after) { return rows(db, who, after); });
+}
+
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
 {
     const auto values = read(body);
     if (!values)
         return body.fault();
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq)
+        return storageFault();
     const QString now = nowIso();
     QVariantList args{who.shopId};
-    args << *values << now << now;
+    args << *values << now << now << *seq;
     auto id = db.insert(QStringLiteral("INSERT INTO inventory (shop_id, part_number, description, quantity_on_hand, reorder_threshold, unit_cost_cents, "
-                                       "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                                       "created_at, updated_at, change_seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
                         args);
     if (!id)
         return storageFault();
@@ -96,10 +116,13 @@ Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields 
         if (!values)
             return mergedFields.fault();
     }
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq)
+        return storageFault();
     QVariantList args = *values;
-    args << nowIso() << who.shopId << id;
+    args << nowIso() << *seq << who.shopId << id;
     auto q = db.run(QStringLiteral("UPDATE inventory SET part_number = ?, description = ?, quantity_on_hand = ?, reorder_threshold = ?, "
-                                   "unit_cost_cents = ?, updated_at = ? WHERE shop_id = ? AND id = ?"),
+                                   "unit_cost_cents = ?, updated_at = ?, change_seq = ? WHERE shop_id = ? AND id = ?"),
                     args);
     if (!q)
         return storageFault();
@@ -116,7 +139,9 @@ Done remove(Database &db, const Session &who, qint64 id)
     const auto p = fetch(db, who.shopId, id);
     if (!p)
         return notFound(QStringLiteral("part"));
-    if (!db.run(QStringLiteral("DELETE FROM inventory WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq || !db.run(QStringLiteral("DELETE FROM inventory WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+        || !changes::tombstone(db, who.shopId, changes::kInventory, id, *seq)
         || !audit(db, who, QStringLiteral("delete"), QStringLiteral("inventory"), id, QStringLiteral("Deleted part %1").arg(label(*p))))
         return storageFault();
     return done();

@@ -237,6 +237,35 @@ const char *const kVersion6[] = {
     "CREATE INDEX login_failures_age ON login_failures(failed_at)",
 };
 
+// Change numbers for incremental list refreshes (see changes.h). Rows from before keep 0, which
+// every cursor is at or above. {random id}: a new random text, so cursors of another database
+// (or of this one before it was re-created) are told apart.
+const char *const kVersion7[] = {
+    "ALTER TABLE shops ADD COLUMN change_seq BIGINT NOT NULL DEFAULT 0",
+    "ALTER TABLE shops ADD COLUMN tombstones_purged_seq BIGINT NOT NULL DEFAULT 0",
+    "ALTER TABLE customers ADD COLUMN change_seq BIGINT NOT NULL DEFAULT 0",
+    "CREATE INDEX customers_changes ON customers(shop_id, change_seq)",
+    "ALTER TABLE vehicles ADD COLUMN change_seq BIGINT NOT NULL DEFAULT 0",
+    "CREATE INDEX vehicles_changes ON vehicles(shop_id, change_seq)",
+    "ALTER TABLE work_orders ADD COLUMN change_seq BIGINT NOT NULL DEFAULT 0",
+    "CREATE INDEX work_orders_changes ON work_orders(shop_id, change_seq)",
+    "ALTER TABLE employees ADD COLUMN change_seq BIGINT NOT NULL DEFAULT 0",
+    "CREATE INDEX employees_changes ON employees(shop_id, change_seq)",
+    "ALTER TABLE inventory ADD COLUMN change_seq BIGINT NOT NULL DEFAULT 0",
+    "CREATE INDEX inventory_changes ON inventory(shop_id, change_seq)",
+    R"(CREATE TABLE tombstones (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        kind TEXT NOT NULL,
+        record_id BIGINT NOT NULL,
+        change_seq BIGINT NOT NULL,
+        deleted_at TEXT NOT NULL))",
+    "CREATE INDEX tombstones_since ON tombstones(shop_id, kind, change_seq)",
+    "CREATE INDEX tombstones_age ON tombstones(shop_id, deleted_at)",
+    "CREATE TABLE sync_epoch (id BIGINT PRIMARY KEY CHECK (id = 1), epoch TEXT NOT NULL)",
+    "INSERT INTO sync_epoch (id, epoch) VALUES (1, {random id})",
+};
+
 struct Migration {
     int version;
     QStringList statements;
@@ -256,7 +285,8 @@ QList<Migration> migrations()
             out << QString::fromUtf8(s);
         return out;
     };
-    return {{1, v1}, {2, v2}, {3, list(kVersion3)}, {4, list(kVersion4)}, {5, list(kVersion5)}, {6, list(kVersion6)}};
+    return {{1, v1}, {2, v2}, {3, list(kVersion3)}, {4, list(kVersion4)}, {5, list(kVersion5)}, {6, list(kVersion6)},
+            {7, list(kVersion7)}};
 }
 
 QString forDialect(QString sql, Dialect d)
@@ -270,6 +300,8 @@ QString forDialect(QString sql, Dialect d)
     // One line's amount in cents, as workorders.cpp computes it.
     sql.replace(QLatin1String("{line cents}"), d == Dialect::Sqlite ? QLatin1String("CAST(ROUND(ROUND(l.quantity * l.unit_cost_cents, 6)) AS INTEGER)")
                                                                     : QLatin1String("CAST(ROUND(CAST(l.quantity AS NUMERIC) * l.unit_cost_cents) AS BIGINT)"));
+    sql.replace(QLatin1String("{random id}"), d == Dialect::Sqlite ? QLatin1String("lower(hex(randomblob(16)))")
+                                                                   : QLatin1String("md5(random()::text || clock_timestamp()::text)"));
     if (d == Dialect::Sqlite) {
         sql.replace(QLatin1String("{id}"), QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
         sql.replace(QLatin1String("{blob}"), QLatin1String("BLOB"));

@@ -141,6 +141,7 @@ Result<merge::Saved> put(Database &db, const Session &who, qint64 workOrderId, F
     if (!db.run(QStringLiteral("UPDATE work_orders SET amount_paid_cents = COALESCE((SELECT SUM(amount_cents) FROM payments "
                                "WHERE shop_id = ? AND work_order_id = ?), 0), updated_at = ? WHERE shop_id = ? AND id = ?"),
                 {who.shopId, workOrderId, now, who.shopId, workOrderId})
+        || !workorders::stamp(db, who, workOrderId)
         || !audit(db, who, QStringLiteral("update"), QStringLiteral("payments"), workOrderId,
                   QStringLiteral("Payments on work order #%1").arg(order->orderNumber)))
         return storageFault();

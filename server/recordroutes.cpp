@@ -18,7 +18,11 @@ void addRecordRoutes(Router &router)
 
     // Every role may add a customer or vehicle (technicians do so from a work order's "+ New");
     // only administrators and service writers edit them, and only administrators delete them.
-    router.add(get, QStringLiteral("/customers"), [](Request &r) { return answer(customers::list(r.db, r.user)); });
+    router.add(get, QStringLiteral("/customers"), [](Request &r) {
+        if (const auto since = sinceCursor(r))
+            return answer(customers::since(r.db, r.user, *since));
+        return answer(customers::list(r.db, r.user));
+    });
     router.add(post, QStringLiteral("/customers"), [](Request &r) {
         Fields f(r.body.toObject());
         return answer(customers::create(r.db, r.user, f), 201);
@@ -29,7 +33,11 @@ void addRecordRoutes(Router &router)
     }));
     router.add(del, QStringLiteral("/customers/{id}"), adminOnly([](Request &r) { return finish(customers::remove(r.db, r.user, r.id())); }));
 
-    router.add(get, QStringLiteral("/vehicles"), [](Request &r) { return answer(vehicles::list(r.db, r.user)); });
+    router.add(get, QStringLiteral("/vehicles"), [](Request &r) {
+        if (const auto since = sinceCursor(r))
+            return answer(vehicles::since(r.db, r.user, *since));
+        return answer(vehicles::list(r.db, r.user));
+    });
     router.add(post, QStringLiteral("/vehicles"), [](Request &r) {
         Fields f(r.body.toObject());
         return answer(vehicles::create(r.db, r.user, f), 201);
@@ -40,7 +48,11 @@ void addRecordRoutes(Router &router)
     }));
     router.add(del, QStringLiteral("/vehicles/{id}"), adminOnly([](Request &r) { return finish(vehicles::remove(r.db, r.user, r.id())); }));
 
-    router.add(get, QStringLiteral("/inventory"), adminOnly([](Request &r) { return answer(inventory::list(r.db, r.user)); }));
+    router.add(get, QStringLiteral("/inventory"), adminOnly([](Request &r) {
+        if (const auto since = sinceCursor(r))
+            return answer(inventory::since(r.db, r.user, *since));
+        return answer(inventory::list(r.db, r.user));
+    }));
     router.add(post, QStringLiteral("/inventory"), adminOnly([](Request &r) {
         Fields f(r.body.toObject());
         return answer(inventory::create(r.db, r.user, f), 201);

@@ -15,6 +15,13 @@ Reply answerSaved(const Result<merge::Saved> &saved)
     return r;
 }
 
+std::optional<QString> sinceCursor(const Request &r)
+{
+    if (!r.query.hasQueryItem(QStringLiteral("since")))
+        return std::nullopt;
+    return r.query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+}
+
 Handler adminOnly(Handler h)
 {
     return [h = std::move(h)](Request &r) {

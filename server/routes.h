@@ -17,6 +17,10 @@ void addVinRoutes(Router &router, VinDecoder &decoder); // VIN decoding, which m
 // it now stands (the rest of the change is kept).
 Reply answerSaved(const Result<merge::Saved> &saved);
 
+// The cursor of a list asked for its changes (?since=, empty for none yet); nullopt when the
+// plain list is asked for.
+std::optional<QString> sinceCursor(const Request &r);
+
 // Wraps a handler so that only the given roles reach it; others get 403.
 Handler adminOnly(Handler h);
 Handler managersOnly(Handler h);

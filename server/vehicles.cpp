@@ -1,6 +1,7 @@
 #include "vehicles.h"
 
 #include "audit.h"
+#include "changes.h"
 #include "clock.h"
 #include "records.h"
 #include "rows.h"
@@ -105,11 +106,15 @@ std::optional<QVariantList> read(Database &db, const Session &who, Fields &body,
     return values;
 }
 
-} // namespace
-
-Result<QJsonArray> list(Database &db, const Session &who)
+Result<QJsonArray> rows(Database &db, const Session &who, std::optional<qint64> after)
 {
-    auto q = db.run(selectSql() + QStringLiteral("WHERE v.shop_id = ? ORDER BY v.id"), {who.shopId});
+    QVariantList args{who.shopId};
+    QString where = QStringLiteral("WHERE v.shop_id = ? ");
+    if (after) {
+        where += QStringLiteral("AND v.change_seq > ? ");
+        args << *after;
+    }
+    auto q = db.run(selectSql() + where + QStringLiteral("ORDER BY v.id"), args);
     if (!q)
         return storageFault();
     QJsonArray out;
@@ -118,19 +123,40 @@ Result<QJsonArray> list(Database &db, const Session &who)
     return out;
 }
 
+// Work orders show their vehicle's year, make, model and VIN and its owner, composed when listed.
+bool stampOrders(Database &db, qint64 shopId, qint64 seq, qint64 id)
+{
+    return changes::stamp(db, "work_orders", shopId, seq, QStringLiteral("vehicle_id = ?"), {id});
+}
+
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who)
+{
+    return rows(db, who, std::nullopt);
+}
+
+Result<QJsonObject> since(Database &db, const Session &who, const QString &cursor)
+{
+    return changes::since(db, who, cursor, changes::kVehicle, [&](std::optional<qint64> after) { return rows(db, who, after); });
+}
+
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
 {
     Fault fault;
     const auto values = read(db, who, body, &fault);
     if (!values)
         return fault;
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq)
+        return storageFault();
     const QString now = nowIso();
     QStringList cols{QStringLiteral("customer_id"), QStringLiteral("year"), QStringLiteral("mileage")};
     cols << kTextFields;
     QVariantList args{who.shopId};
-    args << *values << now << now;
-    const QString marks = QStringLiteral("?, ").repeated(cols.size() + 3).chopped(2);
-    auto id = db.insert(QStringLiteral("INSERT INTO vehicles (shop_id, %1, created_at, updated_at) VALUES (%2) RETURNING id")
+    args << *values << now << now << *seq;
+    const QString marks = QStringLiteral("?, ").repeated(cols.size() + 4).chopped(2);
+    auto id = db.insert(QStringLiteral("INSERT INTO vehicles (shop_id, %1, created_at, updated_at, change_seq) VALUES (%2) RETURNING id")
                             .arg(cols.join(QStringLiteral(", ")), marks),
                         args);
     if (!id)
@@ -163,15 +189,27 @@ Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields 
         if (!values)
             return fault;
     }
+    const auto before = fetch(db, who.shopId, id);
+    const auto seq = changes::next(db, who.shopId);
+    if (!before || !seq)
+        return storageFault();
     QStringList sets{QStringLiteral("customer_id = ?"), QStringLiteral("year = ?"), QStringLiteral("mileage = ?")};
     for (const QString &f : kTextFields)
         sets << f + QStringLiteral(" = ?");
     QVariantList args = *values;
-    args << nowIso() << who.shopId << id;
-    if (!db.run(QStringLiteral("UPDATE vehicles SET %1, updated_at = ? WHERE shop_id = ? AND id = ?").arg(sets.join(QStringLiteral(", "))), args))
+    args << nowIso() << *seq << who.shopId << id;
+    if (!db.run(QStringLiteral("UPDATE vehicles SET %1, updated_at = ?, change_seq = ? WHERE shop_id = ? AND id = ?").arg(sets.join(QStringLiteral(", "))),
+                args))
         return storageFault();
     auto v = fetch(db, who.shopId, id);
-    if (!v || !audit(db, who, QStringLiteral("update"), QStringLiteral("vehicle"), id, QStringLiteral("Edited vehicle %1").arg(titleOf(*v))))
+    if (!v)
+        return storageFault();
+    bool shownChanged = false;
+    for (const char *k : {"year", "make", "model", "vin", "customer_id"})
+        shownChanged = shownChanged || before->value(QLatin1String(k)) != v->value(QLatin1String(k));
+    if (shownChanged && !stampOrders(db, who.shopId, *seq, id))
+        return storageFault();
+    if (!audit(db, who, QStringLiteral("update"), QStringLiteral("vehicle"), id, QStringLiteral("Edited vehicle %1").arg(titleOf(*v))))
         return storageFault();
     return merge::Saved{*v, conflicts};
 }
@@ -181,7 +219,12 @@ Done remove(Database &db, const Session &who, qint64 id)
     const auto v = fetch(db, who.shopId, id);
     if (!v)
         return notFound(QStringLiteral("vehicle"));
+    // Its work orders now show the copy they keep.
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq || !stampOrders(db, who.shopId, *seq, id))
+        return storageFault();
     if (!db.run(QStringLiteral("DELETE FROM vehicles WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+        || !changes::tombstone(db, who.shopId, changes::kVehicle, id, *seq)
         || !audit(db, who, QStringLiteral("delete"), QStringLiteral("vehicle"), id, QStringLiteral("Deleted vehicle %1").arg(titleOf(*v))))
         return storageFault();
     return done();

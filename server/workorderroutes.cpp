@@ -10,7 +10,7 @@ void addWorkOrderRoutes(Router &router)
 
     auto list = [](bool mineOnly) {
         return [mineOnly](Request &r) {
-            const auto producer = workorders::stream(r.db, r.user, mineOnly);
+            const auto producer = workorders::stream(r.db, r.user, mineOnly, sinceCursor(r));
             return producer.ok() ? Reply::streamed(*producer) : Reply::from(producer.fault());
         };
     };

@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "audit.h"
+#include "changes.h"
 #include "clock.h"
 #include "records.h"
 #include "rows.h"
@@ -11,6 +12,8 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace workorders {
 
@@ -391,26 +394,52 @@ bool writeLines(Database &db, const Session &who, qint64 orderId, const QList<Li
     return true;
 }
 
+// The work orders gone from the list since after: deleted ones, and for the caller's own list
+// also those that changed and are no longer theirs (reassigned). Which were theirs before is not
+// kept, so others' changed orders are named too; a client drops ids it does not hold.
+std::optional<QList<qint64>> deletedSince(Database &db, const Session &who, bool mineOnly, qint64 after)
+{
+    auto ids = changes::deleted(db, who.shopId, changes::kWorkOrder, after);
+    if (!ids || !mineOnly)
+        return ids;
+    auto q = db.run(QStringLiteral("SELECT id FROM work_orders WHERE shop_id = ? AND change_seq > ? AND (employee_id IS NULL OR employee_id <> ?)"),
+                    {who.shopId, after, who.employeeId});
+    if (!q)
+        return std::nullopt;
+    while (q->next())
+        ids->append(q->value(0).toLongLong());
+    std::sort(ids->begin(), ids->end());
+    return ids;
+}
+
 } // namespace
 
-Result<Producer> stream(Database &db, const Session &who, bool mineOnly)
+Result<Producer> stream(Database &db, const Session &who, bool mineOnly, const std::optional<QString> &since)
 {
     // One moment for every batch: an order saved meanwhile is either whole or absent. Begun here,
     // so that a database that fails answers with an error instead of a cut-off list.
-    if (!db.beginSnapshot())
+    auto snapshot = std::make_shared<Snapshot>(db);
+    if (!snapshot->isOpen())
         return storageFault();
-    struct Snapshot {
-        Database &db;
-        ~Snapshot() { db.rollback(); }
-    };
-    auto snapshot = std::make_shared<Snapshot>(Snapshot{db});
-    return Producer([&db, who, mineOnly, snapshot](const Sink &sink) {
+    std::optional<changes::Window> window;
+    if (since) {
+        window = changes::window(db, who.shopId, *since);
+        if (!window)
+            return storageFault();
+    }
+    const bool onlyChanged = window && !window->full;
+    return Producer([&db, who, mineOnly, snapshot, window, onlyChanged](const Sink &sink) {
         QVariantList args{who.shopId};
-        if (mineOnly)
+        QString where = QStringLiteral("WHERE w.shop_id = ?");
+        if (mineOnly) {
+            where += QStringLiteral(" AND w.employee_id = ?");
             args << who.employeeId;
-        auto q = db.run(kSelect + (mineOnly ? QStringLiteral("WHERE w.shop_id = ? AND w.employee_id = ?") : QStringLiteral("WHERE w.shop_id = ?"))
-                            + QStringLiteral(" ORDER BY w.id DESC"),
-                        args);
+        }
+        if (onlyChanged) {
+            where += QStringLiteral(" AND w.change_seq > ?");
+            args << window->after;
+        }
+        auto q = db.run(kSelect + where + QStringLiteral(" ORDER BY w.id DESC"), args);
         if (!q)
             return false;
         // Orders are held as text until their batch's lines are read.
@@ -419,7 +448,7 @@ Result<Producer> stream(Database &db, const Session &who, bool mineOnly)
         QList<qint64> ids;
         QList<qsizetype> ends; // where each order's text ends in orders
         QByteArray orders;
-        QByteArray out("[");
+        QByteArray out = window ? changes::head(*window) : QByteArray("[");
         bool first = true;
         auto flush = [&] {
             const auto lines = batchLines(db, who.shopId, ids);
@@ -454,7 +483,18 @@ Result<Producer> stream(Database &db, const Session &who, bool mineOnly)
         }
         if (!ids.isEmpty() && !flush())
             return false;
-        out += ']';
+        if (!window) {
+            out += ']';
+            return sink(out);
+        }
+        QList<qint64> gone;
+        if (onlyChanged) {
+            const auto deleted = deletedSince(db, who, mineOnly, window->after);
+            if (!deleted)
+                return false;
+            gone = *deleted;
+        }
+        out += changes::tail(gone);
         return sink(out);
     });
 }
@@ -470,15 +510,18 @@ Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
                                 {who.shopId});
     if (!copy || !next || !next->isValid())
         return storageFault();
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq)
+        return storageFault();
     const QString number = QString::number(next->toLongLong() - 1);
     const QString now = nowIso();
     QVariantList args{who.shopId, number, in->vehicleId, in->employeeId, in->status, in->complaint, in->diagnosis, in->repair,
                       in->labor, partsTotal(in->lines), in->advisorNotes, in->technicianNotes, in->mileage};
-    args << *copy << now << now;
+    args << *copy << now << now << *seq;
     auto id = db.insert(QStringLiteral("INSERT INTO work_orders (shop_id, order_number, vehicle_id, employee_id, status, complaint, diagnosis, repair, "
                                        "labor_cents, parts_cents, advisor_notes, technician_notes, mileage, year, make, model, vin, customer_id, customer_name, "
-                                       "customer_phone, customer_email, created_at, updated_at) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                                       "customer_phone, customer_email, created_at, updated_at, change_seq) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
                         args);
     if (!id || !writeLines(db, who, *id, in->lines))
         return storageFault();
@@ -515,7 +558,8 @@ Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields 
     if (!who.canManage() && in->employeeId.toLongLong() != order->employeeId)
         return Fault{http::Forbidden, QStringLiteral("Only an administrator or service writer can change the assigned technician.")};
     const auto copy = snapshot(db, who, in->vehicleId);
-    if (!copy)
+    const auto seq = changes::next(db, who.shopId);
+    if (!copy || !seq)
         return storageFault();
     QVariantList args{in->vehicleId, in->employeeId, in->status, in->complaint, in->diagnosis, in->repair,
                       in->labor, partsTotal(in->lines), in->advisorNotes, in->technicianNotes, in->mileage};
@@ -528,8 +572,8 @@ Result<merge::Saved> update(Database &db, const Session &who, qint64 id, Fields 
         sql += QStringLiteral("year = ?, make = ?, model = ?, vin = ?, customer_id = ?, customer_name = ?, customer_phone = ?, customer_email = ?, ");
         args << *copy;
     }
-    sql += QStringLiteral("updated_at = ? WHERE shop_id = ? AND id = ?");
-    args << nowIso() << who.shopId << id;
+    sql += QStringLiteral("updated_at = ?, change_seq = ? WHERE shop_id = ? AND id = ?");
+    args << nowIso() << *seq << who.shopId << id;
     if (!db.run(sql, args) || !writeLines(db, who, id, in->lines))
         return storageFault();
     auto o = fetch(db, who, id);
@@ -543,7 +587,9 @@ Done remove(Database &db, const Session &who, qint64 id)
     const auto order = ref(db, who, id);
     if (!order.ok())
         return order.fault();
-    if (!db.run(QStringLiteral("DELETE FROM work_orders WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq || !db.run(QStringLiteral("DELETE FROM work_orders WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+        || !changes::tombstone(db, who.shopId, changes::kWorkOrder, id, *seq)
         || !audit(db, who, QStringLiteral("delete"), QStringLiteral("work_order"), id, QStringLiteral("Deleted work order #%1").arg(order->orderNumber)))
         return storageFault();
     return done();
@@ -558,6 +604,12 @@ Result<Ref> ref(Database &db, const Session &who, qint64 id)
     if (!q->next())
         return notFound(QStringLiteral("work order"));
     return Ref{q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toLongLong(), !q->value(3).isNull()};
+}
+
+bool stamp(Database &db, const Session &who, qint64 id)
+{
+    const auto seq = changes::next(db, who.shopId);
+    return seq && changes::stamp(db, "work_orders", who.shopId, *seq, QStringLiteral("id = ?"), {id});
 }
 
 std::optional<Fault> checkEditRight(const Session &who, const Ref &order)

@@ -14,7 +14,8 @@ namespace workorders {
 
 // The shop's work orders as a JSON array written in parts, newest first: the first orders go out
 // while the rest are read, and memory holds one batch. mineOnly: only those assigned to the caller.
-Result<Producer> stream(Database &db, const Session &who, bool mineOnly);
+// With since, the changes since that cursor as an object (see changes.h), written the same way.
+Result<Producer> stream(Database &db, const Session &who, bool mineOnly, const std::optional<QString> &since = std::nullopt);
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body);
 // A technician may edit only work orders assigned to them and may not reassign them. With "base"
 // or "removed_line_keys" in the body, a three-way merge (see merge.h); lines merge by line_key.
@@ -30,6 +31,8 @@ struct Ref {
 };
 // 404 when the shop has no such work order.
 Result<Ref> ref(Database &db, const Session &who, qint64 id);
+// Marks the work order changed, for a change to what hangs on it (payments, inspection).
+bool stamp(Database &db, const Session &who, qint64 id);
 // 403 unless the caller may edit the work order (technicians: only their own).
 std::optional<Fault> checkEditRight(const Session &who, const Ref &order);
 

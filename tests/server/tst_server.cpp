@@ -231,6 +231,14 @@ private slots:
     void refreshAnswers_data();
     void refreshAnswers();
     void listedWorkOrderReadsLikeTheSavedOne();
+    void sinceBringsOnlyChanges_data();
+    void sinceBringsOnlyChanges();
+    void sinceBringsIndirectChanges_data();
+    void sinceBringsIndirectChanges();
+    void sinceFallsBackToFull_data();
+    void sinceFallsBackToFull();
+    void sinceOnMineDropsReassigned();
+    void sinceAfterTombstonesPurged();
     void shopWrites();
     void auditLogRecordsChanges();
     void employeeRules();
@@ -264,6 +272,11 @@ private:
     // keyed by decision; answers the results' ids by key.
     QHash<QString, qint64> inspectWithDecisions(qint64 vehicleId, const QStringList &decisions, const QString &token);
     QString substitute(QString path) const;
+    // GET path?since=cursor; and the cursor such a call gives now.
+    Answer since(const QString &path, const QString &cursor, const QString &token);
+    QString cursorOf(const QString &path, const QString &token);
+    // Runs a statement on the server's database behind its back.
+    bool onServerDatabase(const QString &sql);
 
     QTemporaryDir m_dir;
     QString m_bin;
@@ -412,6 +425,40 @@ QString TestServer::substitute(QString path) const
     path.replace(QLatin1String("{mine}"), QString::number(m_myOrder));
     path.replace(QLatin1String("{tech}"), QString::number(m_techId));
     return path;
+}
+
+Answer TestServer::since(const QString &path, const QString &cursor, const QString &token)
+{
+    return call("GET", path + QStringLiteral("?since=") + QString::fromLatin1(QUrl::toPercentEncoding(cursor)), token);
+}
+
+QString TestServer::cursorOf(const QString &path, const QString &token)
+{
+    return since(path, QString(), token).obj().value("cursor").toString();
+}
+
+bool TestServer::onServerDatabase(const QString &sql)
+{
+    const QString name = QStringLiteral("behind-the-server");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_dbUrl.isEmpty() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        if (m_dbUrl.isEmpty()) {
+            db.setDatabaseName(QDir(m_dir.path()).filePath(QStringLiteral("tavrel.sqlite")));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        } else {
+            const QUrl u(m_dbUrl);
+            db.setHostName(u.host());
+            db.setPort(u.port(5432));
+            db.setUserName(u.userName());
+            db.setPassword(u.password());
+            db.setDatabaseName(u.path().mid(1));
+        }
+        ok = db.open() && QSqlQuery(db).exec(sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }
 
 void TestServer::initTestCase()
@@ -1926,6 +1973,256 @@ void TestServer::listedWorkOrderReadsLikeTheSavedOne()
     QCOMPARE(again.status, 200);
     QCOMPARE(again.obj().value("customer_name"), saved.obj().value("customer_name"));
     QCOMPARE(listed(), again.obj());
+}
+
+// ---------------------------------------------------------------- incremental refresh
+
+namespace {
+
+QList<qint64> idsOf(const QJsonArray &list)
+{
+    QList<qint64> ids;
+    for (const QJsonValue &v : list)
+        ids << (v.isObject() ? v.toObject().value("id").toInteger() : v.toInteger());
+    return ids;
+}
+
+} // namespace
+
+void TestServer::sinceBringsOnlyChanges_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonArray>("records"); // to be changed, deleted, left alone; and created after the cursor
+    QTest::addColumn<QJsonObject>("change"); // made to the first
+    QTest::newRow("customers") << "/customers"
+                               << QJsonArray{QJsonObject{{"first_name", "Sid"}, {"last_name", "One"}}, QJsonObject{{"first_name", "Sid"}, {"last_name", "Two"}},
+                                             QJsonObject{{"first_name", "Sid"}, {"last_name", "Three"}}, QJsonObject{{"first_name", "Sid"}, {"last_name", "Four"}}}
+                               << QJsonObject{{"first_name", "Sid"}, {"last_name", "Changed"}};
+    QTest::newRow("vehicles") << "/vehicles"
+                              << QJsonArray{QJsonObject{{"make", "Volvo"}, {"model", "240"}}, QJsonObject{{"make", "Volvo"}, {"model", "740"}},
+                                            QJsonObject{{"make", "Volvo"}, {"model", "940"}}, QJsonObject{{"make", "Saab"}, {"model", "900"}}}
+                              << QJsonObject{{"make", "Volvo"}, {"model", "245"}, {"year", 1990}};
+    QTest::newRow("inventory") << "/inventory"
+                               << QJsonArray{QJsonObject{{"description", "Belt"}, {"unit_cost", 12.5}}, QJsonObject{{"description", "Hose"}},
+                                             QJsonObject{{"description", "Clamp"}}, QJsonObject{{"description", "Fuse"}}}
+                               << QJsonObject{{"description", "Belt"}, {"unit_cost", 13}, {"quantity_on_hand", 4}};
+    QJsonArray people;
+    for (const char *who : {"a", "b", "c", "d"})
+        people.append(QJsonObject{{"first_name", "Syd"}, {"last_name", QString::fromLatin1(who).toUpper()},
+                                  {"email", QStringLiteral("sync-%1@alpha.test").arg(QLatin1String(who))}, {"role", "technician"},
+                                  {"password", "sync-password"}});
+    QTest::newRow("employees") << "/employees" << people
+                               << QJsonObject{{"first_name", "Syd"}, {"last_name", "Renamed"}, {"email", "sync-a@alpha.test"}, {"role", "service_writer"}};
+    QTest::newRow("work orders") << "/work-orders"
+                                 << QJsonArray{QJsonObject{{"status", "open"}, {"labor", 10}}, QJsonObject{{"status", "open"}},
+                                               QJsonObject{{"status", "open"}, {"labor", 20}},
+                                               QJsonObject{{"status", "in_progress"}, {"parts_lines", QJsonArray{line("s1", 2, 3.5)}}}}
+                                 << QJsonObject{{"status", "completed"}, {"labor", 10}, {"parts_lines", QJsonArray{line("s2", 1, 9)}}};
+}
+
+// Created, changed and deleted after a cursor come back, as the list shows them, and nothing else;
+// the new cursor then brings nothing.
+void TestServer::sinceBringsOnlyChanges()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonArray, records);
+    QFETCH(QJsonObject, change);
+    auto create = [&](int i) {
+        const Answer a = call("POST", path, m_adminA, records.at(i).toObject());
+        return a.status == 201 ? a.id() : 0;
+    };
+    const qint64 changed = create(0);
+    const qint64 deleted = create(1);
+    QVERIFY(changed > 0 && deleted > 0 && create(2) > 0);
+    const QString before = cursorOf(path, m_adminA);
+    QVERIFY(!before.isEmpty());
+
+    QCOMPARE(call("PUT", QStringLiteral("%1/%2").arg(path).arg(changed), m_adminA, change).status, 200);
+    QCOMPARE(call("DELETE", QStringLiteral("%1/%2").arg(path).arg(deleted), m_adminA).status, 204);
+    const qint64 created = create(3);
+    QVERIFY(created > 0);
+    // Another shop's changes are not this shop's.
+    QCOMPARE(call("POST", "/customers", m_adminB, QJsonObject{{"first_name", "Elsewhere"}}).status, 201);
+
+    const Answer s = since(path, before, m_adminA);
+    QCOMPARE(s.status, 200);
+    QCOMPARE(s.obj().value("full"), QJsonValue(false));
+    const QJsonArray all = call("GET", path, m_adminA).arr();
+    QList<qint64> expected;
+    for (const qint64 id : idsOf(all)) {
+        if (id == changed || id == created)
+            expected << id;
+    }
+    const QJsonArray brought = s.obj().value("changed").toArray();
+    QCOMPARE(idsOf(brought), expected); // in the list's own order
+    for (const QJsonValue &r : brought)
+        QCOMPARE(r.toObject(), findById(all, r.toObject().value("id").toInteger()));
+    QCOMPARE(idsOf(s.obj().value("deleted").toArray()), QList<qint64>{deleted});
+
+    const QString after = s.obj().value("cursor").toString();
+    QVERIFY(after != before);
+    const Answer again = since(path, after, m_adminA);
+    QCOMPARE(again.status, 200);
+    QCOMPARE(again.obj(), (QJsonObject{{"cursor", after}, {"full", false}, {"changed", QJsonArray()}, {"deleted", QJsonArray()}}));
+}
+
+void TestServer::sinceBringsIndirectChanges_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QJsonValue>("value"); // the work order's field afterwards
+    QTest::addColumn<bool>("vehicleToo"); // the owner's vehicle comes back too
+    QTest::newRow("customer renamed") << "customer renamed" << "customer_name" << QJsonValue("Ina Renamed") << true;
+    QTest::newRow("customer's phone changed") << "customer's phone changed" << "customer_phone" << QJsonValue("555-0199") << false;
+    QTest::newRow("customer deleted") << "customer deleted" << "customer_id" << QJsonValue(QJsonValue::Null) << true;
+    QTest::newRow("vehicle changed") << "vehicle changed" << "model" << QJsonValue("Maxima") << false;
+    QTest::newRow("vehicle given to another owner") << "vehicle given to another owner" << "customer_name" << QJsonValue("Oscar Other") << false;
+    QTest::newRow("vehicle deleted") << "vehicle deleted" << "vehicle_id" << QJsonValue(QJsonValue::Null) << false;
+    QTest::newRow("payment recorded") << "payment recorded" << "amount_paid" << QJsonValue(40) << false;
+    QTest::newRow("technician renamed") << "technician renamed" << "technician_name" << QJsonValue("Tina Renamed") << false;
+}
+
+// The work-order list composes customer, vehicle and technician fields when it is read: changing
+// those, or a payment, brings the work order back as changed.
+void TestServer::sinceBringsIndirectChanges()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, vehicleToo);
+    const qint64 customer = makeCustomer(QStringLiteral("Ina"), QStringLiteral("Direct"));
+    const qint64 vehicle = makeVehicle(customer);
+    QJsonValue tech = QJsonValue::Null;
+    const QJsonObject techBody{{"first_name", "Tina"}, {"last_name", "Tech"}, {"email", "tina@alpha.test"}, {"role", "technician"},
+                               {"password", "tina-password"}};
+    if (action == QLatin1String("technician renamed"))
+        tech = call("POST", "/employees", m_adminA, techBody).id();
+    const qint64 order = makeWorkOrder(vehicle, tech);
+    QVERIFY(customer > 0 && vehicle > 0 && order > 0);
+    const QString orders = cursorOf("/work-orders", m_adminA);
+    const QString vehicles = cursorOf("/vehicles", m_adminA);
+
+    const QString customerPath = QStringLiteral("/customers/%1").arg(customer);
+    const QString vehiclePath = QStringLiteral("/vehicles/%1").arg(vehicle);
+    const QJsonObject customerBody{{"first_name", "Ina"}, {"last_name", "Direct"}, {"phone", "555-0100"}, {"email", "c@example.com"}};
+    const QJsonObject vehicleBody{{"customer_id", customer}, {"year", 2016}, {"make", "Nissan"}, {"model", "Altima"}, {"vin", "1N4AL3AP5GC123456"}};
+    Answer done;
+    if (action == QLatin1String("customer renamed"))
+        done = call("PUT", customerPath, m_adminA, withChanges(customerBody, {{"last_name", "Renamed"}}));
+    else if (action == QLatin1String("customer's phone changed"))
+        done = call("PUT", customerPath, m_adminA, withChanges(customerBody, {{"phone", "555-0199"}}));
+    else if (action == QLatin1String("customer deleted"))
+        done = call("DELETE", customerPath, m_adminA);
+    else if (action == QLatin1String("vehicle changed"))
+        done = call("PUT", vehiclePath, m_adminA, withChanges(vehicleBody, {{"model", "Maxima"}}));
+    else if (action == QLatin1String("vehicle given to another owner"))
+        done = call("PUT", vehiclePath, m_adminA, withChanges(vehicleBody, {{"customer_id", makeCustomer("Oscar", "Other")}}));
+    else if (action == QLatin1String("vehicle deleted"))
+        done = call("DELETE", vehiclePath, m_adminA);
+    else if (action == QLatin1String("payment recorded"))
+        done = call("PUT", QStringLiteral("/work-orders/%1/payments").arg(order), m_writerA, QJsonObject{{"payments", QJsonArray{payment("p1", 40)}}});
+    else if (action == QLatin1String("technician renamed"))
+        done = call("PUT", QStringLiteral("/employees/%1").arg(tech.toInteger()), m_adminA,
+                    withChanges(techBody, {{"last_name", "Renamed"}, {"password", QJsonValue::Undefined}}));
+    QVERIFY2(done.status == 200 || done.status == 204, done.body.constData());
+
+    const Answer s = since("/work-orders", orders, m_adminA);
+    QCOMPARE(s.obj().value("full"), QJsonValue(false));
+    const QJsonObject listed = findById(s.obj().value("changed").toArray(), order);
+    QVERIFY2(!listed.isEmpty(), s.body.left(300).constData());
+    QCOMPARE(listed.value(field), value);
+    QCOMPARE(listed, findById(call("GET", "/work-orders", m_adminA).arr(), order));
+    if (vehicleToo) {
+        const Answer v = since("/vehicles", vehicles, m_adminA);
+        const QJsonObject again = findById(v.obj().value("changed").toArray(), vehicle);
+        QVERIFY2(!again.isEmpty(), v.body.left(300).constData());
+        QCOMPARE(again, findById(call("GET", "/vehicles", m_adminA).arr(), vehicle));
+    }
+}
+
+void TestServer::sinceFallsBackToFull_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    for (const char *path : {"/customers", "/work-orders"}) {
+        for (const char *kind : {"none yet", "garbage", "four parts", "another database", "another shop", "above the counter", "not a number"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(path, kind))) << path << kind;
+    }
+}
+
+// A cursor that can't be continued gets the whole list, and a cursor that can.
+void TestServer::sinceFallsBackToFull()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    QCOMPARE(call("POST", "/customers", m_adminA, QJsonObject{{"first_name", "Fulla"}}).status, 201);
+    const QString good = cursorOf(path, m_adminA);
+    const QStringList parts = good.split(QLatin1Char('.'));
+    QCOMPARE(parts.size(), 3);
+    QString cursor;
+    if (kind == QLatin1String("garbage"))
+        cursor = QStringLiteral("not a cursor");
+    else if (kind == QLatin1String("four parts"))
+        cursor = good + QStringLiteral(".1");
+    else if (kind == QLatin1String("another database"))
+        cursor = QStringLiteral("0123456789abcdef0123456789abcdef.%1.%2").arg(parts[1], parts[2]);
+    else if (kind == QLatin1String("another shop"))
+        cursor = cursorOf(path, m_adminB);
+    else if (kind == QLatin1String("above the counter"))
+        cursor = QStringLiteral("%1.%2.%3").arg(parts[0], parts[1]).arg(parts[2].toLongLong() + 1);
+    else if (kind == QLatin1String("not a number"))
+        cursor = QStringLiteral("%1.%2.x").arg(parts[0], parts[1]);
+    QVERIFY(cursor != good);
+
+    const Answer s = since(path, cursor, m_adminA);
+    QCOMPARE(s.status, 200);
+    QCOMPARE(s.obj(), (QJsonObject{{"cursor", good}, {"full", true}, {"changed", call("GET", path, m_adminA).arr()}, {"deleted", QJsonArray()}}));
+    QCOMPARE(since(path, good, m_adminA).obj().value("full"), QJsonValue(false));
+}
+
+// A technician's own list loses the orders handed to someone else as well as deleted ones.
+void TestServer::sinceOnMineDropsReassigned()
+{
+    const qint64 kept = makeWorkOrder(m_vehicle, m_techId);
+    const qint64 handedOff = makeWorkOrder(m_vehicle, m_techId);
+    const qint64 dropped = makeWorkOrder(m_vehicle, m_techId);
+    const QString before = cursorOf("/work-orders/mine", m_techA);
+
+    const QJsonObject body{{"vehicle_id", m_vehicle}, {"status", "in_progress"}, {"labor", 100}};
+    QCOMPARE(call("PUT", QStringLiteral("/work-orders/%1").arg(handedOff), m_writerA, withChanges(body, {{"employee_id", m_writerId}})).status, 200);
+    QCOMPARE(call("PUT", QStringLiteral("/work-orders/%1").arg(kept), m_techA, withChanges(body, {{"employee_id", m_techId}})).status, 200);
+    QCOMPARE(call("DELETE", QStringLiteral("/work-orders/%1").arg(dropped), m_writerA).status, 204);
+    const qint64 given = makeWorkOrder(m_vehicle, m_techId);
+
+    const Answer s = since("/work-orders/mine", before, m_techA);
+    QCOMPARE(s.status, 200);
+    QCOMPARE(s.obj().value("full"), QJsonValue(false));
+    const QJsonArray mine = call("GET", "/work-orders/mine", m_techA).arr();
+    const QJsonArray changed = s.obj().value("changed").toArray();
+    QCOMPARE(idsOf(changed), (QList<qint64>{given, kept}));
+    for (const QJsonValue &r : changed)
+        QCOMPARE(r.toObject(), findById(mine, r.toObject().value("id").toInteger()));
+    const QList<qint64> deleted = idsOf(s.obj().value("deleted").toArray());
+    QVERIFY(deleted.contains(handedOff) && deleted.contains(dropped));
+    for (const qint64 id : idsOf(mine))
+        QVERIFY(!deleted.contains(id));
+}
+
+// Old tombstones go; a cursor from before the oldest kept one can no longer be continued.
+void TestServer::sinceAfterTombstonesPurged()
+{
+    const qint64 first = makeCustomer(QStringLiteral("Old"), QStringLiteral("Gone"));
+    const QString before = cursorOf("/customers", m_adminA);
+    QCOMPARE(call("DELETE", QStringLiteral("/customers/%1").arg(first), m_adminA).status, 204);
+    const QString afterFirst = cursorOf("/customers", m_adminA);
+    QVERIFY(onServerDatabase(QStringLiteral("UPDATE tombstones SET deleted_at = '2000-01-01T00:00:00.000Z'")));
+    const qint64 second = makeCustomer(QStringLiteral("New"), QStringLiteral("Gone"));
+    QCOMPARE(call("DELETE", QStringLiteral("/customers/%1").arg(second), m_adminA).status, 204);
+
+    QCOMPARE(since("/customers", before, m_adminA).obj().value("full"), QJsonValue(true));
+    const Answer kept = since("/customers", afterFirst, m_adminA);
+    QCOMPARE(kept.obj().value("full"), QJsonValue(false));
+    QCOMPARE(idsOf(kept.obj().value("deleted").toArray()), QList<qint64>{second});
 }
 
 void TestServer::shopWrites()
