@@ -158,6 +158,56 @@ private slots:
         orderId = 0;
     }
 
+    // A pass asks only for what changed since the last one: another PC's new, changed and deleted
+    // records arrive by their ids, and a work order shows its customer's new name. A cursor the
+    // server cannot follow (another database, as after a restore) brings everything again.
+    void otherPcsChangesArriveSinceTheLastPass()
+    {
+        Customer cat;
+        cat.first_name = QStringLiteral("Cat");
+        cat.last_name = QStringLiteral("Gone");
+        a->outbox->saveCustomer(cat);
+        a->sync();
+        b->sync();
+        const QString cursor = b->state().syncCursors.value(QStringLiteral("/customers"));
+        QVERIFY(!cursor.isEmpty());
+        QCOMPARE(b->state().customers.size(), 2);
+
+        const QList<Customer> held = a->state().customers; // the saves below replace the state's list
+        for (Customer c : held) {
+            if (c.first_name == QLatin1String("Cat")) {
+                a->outbox->deleteRecord(QStringLiteral("customer"), c.id, c.first_name);
+            } else {
+                c.first_name = QStringLiteral("Anne");
+                a->outbox->saveCustomer(c);
+            }
+        }
+        Customer dan;
+        dan.first_name = QStringLiteral("Dan");
+        dan.last_name = QStringLiteral("New");
+        a->outbox->saveCustomer(dan);
+        a->sync();
+        b->sync();
+        QVERIFY(b->state().syncCursors.value(QStringLiteral("/customers")) != cursor);
+        QStringList names;
+        for (const Customer& c : b->state().customers)
+            names << c.first_name;
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Anne"), QStringLiteral("Dan")}));
+        QVERIFY(orderOn(*b).customer_name.value_or(QString()).startsWith(QStringLiteral("Anne")));
+        compareWithServer(*b);
+
+        StatePatch restored;
+        CursorsByList foreign = b->state().syncCursors;
+        for (auto it = foreign.begin(); it != foreign.end(); ++it)
+            it.value() = QStringLiteral("0123456789abcdef0123456789abcdef.1.999999");
+        restored.syncCursors = foreign;
+        b->store.update(restored);
+        b->sync();
+        QVERIFY(b->state().syncCursors.value(QStringLiteral("/customers")) != foreign.value(QStringLiteral("/customers")));
+        compareWithServer(*b);
+    }
+
     // The shop's worst case: a deposit on each PC while the internet is down.
     void twoDepositsOnOneWorkOrderAreBothKept()
     {
