@@ -307,19 +307,8 @@ namespace {
 
 Result<QJsonArray> rows(Database &db, const Session &who, std::optional<qint64> after)
 {
-    QVariantList args{who.shopId};
-    QString where = QStringLiteral("WHERE shop_id = ? AND deleted_at IS NULL ");
-    if (after) {
-        where += QStringLiteral("AND change_seq > ? ");
-        args << *after;
-    }
-    auto q = db.run(QStringLiteral("SELECT %1 FROM employees ").arg(kEmployeeColumns) + where + QStringLiteral("ORDER BY id"), args);
-    if (!q)
-        return storageFault();
-    QJsonArray out;
-    while (q->next())
-        out.append(employeeJson(*q));
-    return out;
+    return changes::rows(db, who.shopId, after, QStringLiteral("SELECT %1 FROM employees ").arg(kEmployeeColumns), QString(),
+                         QStringLiteral("AND deleted_at IS NULL "), employeeJson);
 }
 
 } // namespace

@@ -128,4 +128,22 @@ QByteArray tail(const QList<qint64> &deleted)
     return out;
 }
 
+Result<QJsonArray> rows(Database &db, qint64 shopId, std::optional<qint64> after, const QString &select, const QString &alias,
+                        const QString &filter, QJsonObject (*convert)(const QSqlQuery &))
+{
+    QVariantList args{shopId};
+    QString where = QStringLiteral("WHERE %1shop_id = ? %2").arg(alias, filter);
+    if (after) {
+        where += QStringLiteral("AND %1change_seq > ? ").arg(alias);
+        args << *after;
+    }
+    auto q = db.run(select + where + QStringLiteral("ORDER BY %1id").arg(alias), args);
+    if (!q)
+        return storageFault();
+    QJsonArray out;
+    while (q->next())
+        out.append(convert(*q));
+    return out;
+}
+
 } // namespace changes

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSqlQuery>
 
 #include <functional>
 #include <optional>
@@ -44,6 +45,12 @@ struct Window {
 std::optional<Window> window(Database &db, qint64 shopId, const QString &cursor);
 // Ids of the kind's tombstones numbered above after, ascending.
 std::optional<QList<qint64>> deleted(Database &db, qint64 shopId, const char *kind, qint64 after);
+
+// The shop's records of a list in id order: all of them, or those numbered above after. select
+// is the statement up to its WHERE, alias the listed table's prefix in it ("" or "v."), filter
+// more conditions ("AND ..."); all three are ours, never input.
+Result<QJsonArray> rows(Database &db, qint64 shopId, std::optional<qint64> after, const QString &select, const QString &alias,
+                        const QString &filter, QJsonObject (*convert)(const QSqlQuery &));
 
 // A whole `since` answer for a list built as a document: rows(nullopt) gives every record,
 // rows(n) those numbered above n, both in the list's order.

@@ -64,19 +64,7 @@ bool sameAs(const QJsonObject &a, const QJsonObject &b, std::initializer_list<co
 
 Result<QJsonArray> rows(Database &db, const Session &who, std::optional<qint64> after)
 {
-    QVariantList args{who.shopId};
-    QString where = QStringLiteral("WHERE shop_id = ? ");
-    if (after) {
-        where += QStringLiteral("AND change_seq > ? ");
-        args << *after;
-    }
-    auto q = db.run(kSelect + where + QStringLiteral("ORDER BY id"), args);
-    if (!q)
-        return storageFault();
-    QJsonArray out;
-    while (q->next())
-        out.append(jsonRow(*q));
-    return out;
+    return changes::rows(db, who.shopId, after, kSelect, QString(), QString(), jsonRow);
 }
 
 QString nameOf(const QJsonObject &c)

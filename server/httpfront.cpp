@@ -64,7 +64,7 @@ QByteArray headText(const HttpHead &head, std::optional<qint64> length, bool kee
     return out;
 }
 
-// A request that could not be read gets an answer; a timeout or a client that left does not.
+// Whether a read failed on what the client sent, not on the connection.
 bool isMalformed(const beast::error_code &ec)
 {
     return ec.category() == beast::error_code(bhttp::error::bad_method).category() && ec != bhttp::error::end_of_stream
@@ -269,15 +269,8 @@ private:
     void onHeader(beast::error_code ec)
     {
         setIdle(false);
-        if (ec == bhttp::error::header_limit)
-            return refuse(431, "The request's headers are too large.", "too_large");
-        if (ec == bhttp::error::body_limit)
-            return refuse(413, tooLarge(), "too_large");
-        if (ec) {
-            if (isMalformed(ec))
-                return refuse(400, "The request could not be read.", "invalid");
-            return close();
-        }
+        if (ec)
+            return readFailed(ec);
         // Refused from the header alone: not one byte of an oversize body is read.
         const auto &req = m_parser->get();
         if (const auto length = m_parser->content_length(); length && *length > std::uint64_t(m_shared.options.maxBody))
@@ -302,13 +295,8 @@ private:
 
     void onBody(beast::error_code ec)
     {
-        if (ec == bhttp::error::body_limit)
-            return refuse(413, tooLarge(), "too_large");
-        if (ec) {
-            if (isMalformed(ec))
-                return refuse(400, "The request could not be read.", "invalid");
-            return close();
-        }
+        if (ec)
+            return readFailed(ec);
         lowest().expires_never();
         ++m_requests;
         auto message = m_parser->release();
@@ -325,6 +313,18 @@ private:
     }
 
     static const char *tooLarge() { return "The request is too large (at most 32 MB)."; }
+
+    // A request too large or malformed gets an answer; a timeout or a client that left does not.
+    void readFailed(beast::error_code ec)
+    {
+        if (ec == bhttp::error::header_limit)
+            return refuse(431, "The request's headers are too large.", "too_large");
+        if (ec == bhttp::error::body_limit)
+            return refuse(413, tooLarge(), "too_large");
+        if (isMalformed(ec))
+            return refuse(400, "The request could not be read.", "invalid");
+        close();
+    }
 
     // Answers a request the front itself refuses and closes the connection after it.
     void refuse(int status, const char *message, const char *code)

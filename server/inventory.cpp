@@ -51,19 +51,7 @@ QString label(const QJsonObject &p)
 
 Result<QJsonArray> rows(Database &db, const Session &who, std::optional<qint64> after)
 {
-    QVariantList args{who.shopId};
-    QString where = QStringLiteral("WHERE shop_id = ? ");
-    if (after) {
-        where += QStringLiteral("AND change_seq > ? ");
-        args << *after;
-    }
-    auto q = db.run(kSelect + where + QStringLiteral("ORDER BY id"), args);
-    if (!q)
-        return storageFault();
-    QJsonArray out;
-    while (q->next())
-        out.append(toJson(*q));
-    return out;
+    return changes::rows(db, who.shopId, after, kSelect, QString(), QString(), toJson);
 }
 
 } // namespace

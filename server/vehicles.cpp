@@ -108,19 +108,7 @@ std::optional<QVariantList> read(Database &db, const Session &who, Fields &body,
 
 Result<QJsonArray> rows(Database &db, const Session &who, std::optional<qint64> after)
 {
-    QVariantList args{who.shopId};
-    QString where = QStringLiteral("WHERE v.shop_id = ? ");
-    if (after) {
-        where += QStringLiteral("AND v.change_seq > ? ");
-        args << *after;
-    }
-    auto q = db.run(selectSql() + where + QStringLiteral("ORDER BY v.id"), args);
-    if (!q)
-        return storageFault();
-    QJsonArray out;
-    while (q->next())
-        out.append(toJson(*q));
-    return out;
+    return changes::rows(db, who.shopId, after, selectSql(), QStringLiteral("v."), QString(), toJson);
 }
 
 // Work orders show their vehicle's year, make, model and VIN and its owner, composed when listed.
