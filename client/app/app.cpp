@@ -47,8 +47,12 @@ App::~App()
 {
     // Requests still waiting end now, while everything that awaits them is still here; nothing
     // is left suspended.
+    if (m_loader)
+        m_loader->shutdown();
     if (m_api)
         m_api->abortAll();
+    if (m_loader)
+        m_loader->waitForWorkers();
     // The window's pages refer to everything else; they go first.
     m_window.reset();
 }

@@ -149,7 +149,7 @@ QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
 void ApiClient::abortAll()
 {
     // Aborting resumes the waiting code, which may send again; a few rounds settle it.
-    for (int round = 0; round < 4 && !m_open->isEmpty(); ++round) {
+    for (int round = 0; round < 16 && !m_open->isEmpty(); ++round) {
         const QList<QPointer<QNetworkReply>> open = std::exchange(*m_open, {});
         for (const QPointer<QNetworkReply>& reply : open) {
             if (reply && reply->isRunning())

@@ -17,6 +17,7 @@
 #include "sync/sessionmark.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -240,6 +241,8 @@ QCoro::Task<bool> DataLoader::refresh()
     const Result<RawResponse> customersAnswer = co_await customersCall;
     const Result<RawResponse> vehiclesAnswer = co_await vehiclesCall;
     const Result<RawResponse> employeesAnswer = co_await employeesCall;
+    if (m_closing)
+        co_return false;
 
     const auto failed = [this](const ApiError& error) {
         StatePatch p;
@@ -269,6 +272,8 @@ QCoro::Task<bool> DataLoader::refresh()
     ListAnswer<Customer> customers = co_await resultOf(this, customersRead);
     ListAnswer<Vehicle> vehicles = co_await resultOf(this, vehiclesRead);
     ListAnswer<Employee> employees = co_await resultOf(this, employeesRead);
+    if (m_closing)
+        co_return false;
     for (const std::optional<ApiError>* error : {&workOrders.error, &customers.error, &vehicles.error, &employees.error}) {
         if (*error) {
             failed(**error);
@@ -281,6 +286,8 @@ QCoro::Task<bool> DataLoader::refresh()
         const Result<RawResponse> answer = co_await m_api.raw("GET", since(kMyWorkOrdersList));
         if (answer.ok()) {
             ListAnswer<qint64> read = co_await resultOf(this, readOnWorker(answer.value(), idOf));
+            if (m_closing)
+                co_return false;
             if (!read.error)
                 mine = std::move(read);
         }
@@ -290,12 +297,16 @@ QCoro::Task<bool> DataLoader::refresh()
     if (role == QLatin1String("admin")) {
         if (const auto answer = co_await m_api.raw("GET", since(kInventoryList)); answer.ok()) {
             ListAnswer<InventoryPart> read = co_await resultOf(this, readOnWorker(answer.value(), normInventory));
+            if (m_closing)
+                co_return false;
             if (!read.error)
                 inventory = std::move(read);
         }
         if (const auto answer = co_await m_api.get(QStringLiteral("/audit-log?limit=500")); answer.ok())
             fetched.auditLog = normList(answer.value(), normAudit);
     }
+    if (m_closing)
+        co_return false;
     if (const auto answer = co_await m_api.get(QStringLiteral("/transmissions")); answer.ok())
         fetched.transmissions = normList(answer.value(), normTransmission);
     if (const auto answer = co_await m_api.get(QStringLiteral("/inspection-items")); answer.ok())
@@ -382,6 +393,26 @@ void DataLoader::dropCursors()
         return;
     m_store.update({.syncCursors = QMap<QString, QString>()});
     m_cache.requestWrite();
+}
+
+void DataLoader::shutdown()
+{
+    m_closing = true;
+}
+
+void DataLoader::waitForWorkers()
+{
+    // Each finished read resumes its refresh through two posted events (the watcher's, then the
+    // wait's); the refresh then stops, as it is closing.
+    for (int round = 0; round < 20; ++round) {
+        const QList<QFutureWatcherBase*> reading = findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly);
+        if (reading.isEmpty())
+            return;
+        for (QFutureWatcherBase* watcher : reading)
+            watcher->waitForFinished();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void DataLoader::reapplyPending()

@@ -37,6 +37,11 @@ public:
     // The next refresh fetches every list whole (a reload, or a local change undone that the
     // server never saw).
     void dropCursors();
+    // Shutting down: a refresh stops at its next step, and the lists being read on workers are
+    // waited for, so that no refresh is left suspended on them. Call before the API client ends
+    // its requests.
+    void shutdown();
+    void waitForWorkers();
     // Lays the waiting outbox entries over the state (also at start-up, over the stored cache).
     void reapplyPending();
     QCoro::Task<> loadShop();
@@ -83,4 +88,5 @@ private:
     StateStore& m_store;
     ApiClient& m_api;
     CacheWriter& m_cache;
+    bool m_closing = false;
 };

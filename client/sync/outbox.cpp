@@ -406,7 +406,7 @@ void Outbox::setInFlight(const QString& entryId)
     Q_EMIT inFlightChanged();
 }
 
-void Outbox::discardEntry(const OutboxEntry& entry)
+void Outbox::discardEntry(OutboxEntry entry)
 {
     AppState s = m_store.state();
     s.pending.removeIf([&](const OutboxEntry& e) { return e.id == entry.id; });
@@ -460,7 +460,7 @@ void Outbox::retryAll()
     QMetaObject::invokeMethod(this, [this] { runPass(true); }, Qt::QueuedConnection);
 }
 
-void Outbox::keepMine(const OutboxEntry& entry)
+void Outbox::keepMine(OutboxEntry entry)
 {
     setEntry(entry.id, [](OutboxEntry& e) {
         if (e.state != OutboxEntry::State::Conflict)
@@ -478,7 +478,7 @@ void Outbox::keepMine(const OutboxEntry& entry)
     requestSync();
 }
 
-void Outbox::keepTheirs(const OutboxEntry& entry)
+void Outbox::keepTheirs(OutboxEntry entry)
 {
     const auto held = std::find_if(m_store.state().pending.cbegin(), m_store.state().pending.cend(),
                                    [&](const OutboxEntry& e) { return e.id == entry.id; });

@@ -74,14 +74,15 @@ public:
     // waiting out a failure wait on. Asked for while a pass runs, it runs right after it.
     void requestSync();
     // Takes the entry out of the queue; the create of a record takes every entry of that record
-    // along (and a work order's its inspection and payments entries).
-    void discardEntry(const OutboxEntry& entry);
+    // along (and a work order's its inspection and payments entries). Entries are taken by value
+    // here: the caller's may be an element of a list these calls replace.
+    void discardEntry(OutboxEntry entry);
     // Parked entries are tried again, and everything waiting out a failure is sent now.
     void retryAll();
     // A conflict: "Keep mine" sends this PC's values again, to win over the other PC's;
     // "Keep theirs" drops this PC's change to the conflicting fields (the rest of it is saved).
-    void keepMine(const OutboxEntry& entry);
-    void keepTheirs(const OutboxEntry& entry);
+    void keepMine(OutboxEntry entry);
+    void keepTheirs(OutboxEntry entry);
     // Network notifications (once), the 60-second timer (restarted) and a pass now.
     void startBackgroundSync();
 
