@@ -7,10 +7,15 @@
 
 #include <cmath>
 
-QJsonValue jsonCell(const QVariant &v)
+namespace {
+
+// How a column's value is written in JSON.
+enum class Cell { Null, Integer, Real, Bool, Text };
+
+Cell kindOf(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
-        return QJsonValue::Null;
+        return Cell::Null;
     switch (v.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -18,15 +23,29 @@ QJsonValue jsonCell(const QVariant &v)
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::Short:
-        return QJsonValue(v.toLongLong());
+        return Cell::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
-        return QJsonValue(v.toDouble());
+        return Cell::Real;
     case QMetaType::Bool:
-        return QJsonValue(v.toBool());
+        return Cell::Bool;
     default:
-        return QJsonValue(v.toString());
+        return Cell::Text;
     }
+}
+
+} // namespace
+
+QJsonValue jsonCell(const QVariant &v)
+{
+    switch (kindOf(v)) {
+    case Cell::Null: return QJsonValue::Null;
+    case Cell::Integer: return QJsonValue(v.toLongLong());
+    case Cell::Real: return QJsonValue(v.toDouble());
+    case Cell::Bool: return QJsonValue(v.toBool());
+    case Cell::Text: break;
+    }
+    return QJsonValue(v.toString());
 }
 
 QJsonObject jsonRow(const QSqlQuery &q)
@@ -95,33 +114,24 @@ void appendString(QByteArray &out, const QString &s)
 
 void appendCell(QByteArray &out, const QVariant &v)
 {
-    if (!v.isValid() || v.isNull()) {
+    switch (kindOf(v)) {
+    case Cell::Null:
         out += "null";
         return;
-    }
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
+    case Cell::Integer:
         out += QByteArray::number(v.toLongLong());
         return;
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    case Cell::Real: {
         const double d = v.toDouble();
-        if (!std::isfinite(d))
-            out += "null";
-        else
-            out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        out += std::isfinite(d) ? QByteArray::number(d, 'g', QLocale::FloatingPointShortest) : QByteArray("null");
         return;
     }
-    case QMetaType::Bool:
+    case Cell::Bool:
         out += v.toBool() ? "true" : "false";
         return;
-    default:
+    case Cell::Text:
         appendString(out, v.toString());
+        return;
     }
 }
 
