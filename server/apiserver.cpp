@@ -117,12 +117,13 @@ void ApiServer::run(Database *db, const HttpRequest &request, const std::shared_
     QElapsedTimer clock;
     clock.start();
     const QString method = QString::fromLatin1(request.method);
-    const QString path = QUrl(QString::fromUtf8(request.target)).path();
-    Outcome out = db && db->ready() ? dispatch(*db, request, method, path) : Outcome{Reply::from(databaseUnavailable())};
+    const QUrl url(QString::fromUtf8(request.target));
+    const QString path = url.path();
+    Outcome out = db && db->ready() ? dispatch(*db, request, method, url) : Outcome{Reply::from(databaseUnavailable())};
     // A lost connection is opened again and the request run once more: a change that failed
     // rolled back, so nothing of it was committed. Each worker finds its own connection lost.
     if (db && !out.later && !out.reply.isSuccess() && db->trouble() == Database::Trouble::Unreachable && db->ready())
-        out = dispatch(*db, request, method, path);
+        out = dispatch(*db, request, method, url);
     // The database, not the request, is the trouble: the client tries again later.
     if (db && !out.later && out.reply.status == http::ServerError && db->trouble() != Database::Trouble::None)
         out.reply = Reply::from(databaseUnavailable());
@@ -155,8 +156,9 @@ void ApiServer::run(Database *db, const HttpRequest &request, const std::shared_
     logRequest(request.peer, out.employeeId, method, path, out.reply.status, clock);
 }
 
-ApiServer::Outcome ApiServer::dispatch(Database &db, const HttpRequest &request, const QString &method, const QString &path)
+ApiServer::Outcome ApiServer::dispatch(Database &db, const HttpRequest &request, const QString &method, const QUrl &url)
 {
+    const QString path = url.path();
     const QByteArray &raw = request.body;
     const Router::Match match = m_router.match(method, path);
     if (!match.route) {
@@ -166,7 +168,7 @@ ApiServer::Outcome ApiServer::dispatch(Database &db, const HttpRequest &request,
     }
     const Route &route = *match.route;
 
-    Request req{db, method, path, QUrlQuery(QUrl(QString::fromUtf8(request.target))), QJsonObject(), match.ids, Session(), request.peer};
+    Request req{db, method, path, QUrlQuery(url), QJsonObject(), match.ids, Session(), request.peer};
     qint64 employee = 0;
     if (route.access == Access::SignedIn) {
         const QByteArray auth = request.header("Authorization");

@@ -32,7 +32,7 @@ public:
 private:
     struct Outcome;
     void run(Database *db, const HttpRequest &request, const std::shared_ptr<HttpExchange> &exchange);
-    Outcome dispatch(Database &db, const HttpRequest &request, const QString &method, const QString &path);
+    Outcome dispatch(Database &db, const HttpRequest &request, const QString &method, const QUrl &url);
     // hash: of the request's method, path and body, stored with the answer under the key.
     Reply runChange(Request &req, const Route &route, const QString &idempotencyKey, const QString &hash);
 

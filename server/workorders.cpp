@@ -78,49 +78,7 @@ QJsonObject toJson(const QSqlQuery &q)
     o.insert(QStringLiteral("total"), o.value(QStringLiteral("labor")).toInteger() + o.value(QStringLiteral("parts")).toInteger());
     centsToDollars(o, {QStringLiteral("labor"), QStringLiteral("parts"), QStringLiteral("amount_paid"), QStringLiteral("total")});
     o.insert(QStringLiteral("recall_check"), QJsonValue::Null);
-    o.insert(QStringLiteral("parts_lines"), QJsonArray());
     return o;
-}
-
-// Fills parts_lines of the given work orders (by id) from one query.
-bool attachLines(Database &db, qint64 shopId, QList<QJsonObject> &orders, const QVariant &onlyId)
-{
-    QString sql = QStringLiteral("SELECT id, work_order_id, line_key, description, quantity, unit_cost_cents AS unit_cost, line_type "
-                                 "FROM work_order_lines WHERE shop_id = ? ");
-    QVariantList args{shopId};
-    if (onlyId.isValid()) {
-        sql += QStringLiteral("AND work_order_id = ? ");
-        args << onlyId;
-    }
-    auto q = db.run(sql + QStringLiteral("ORDER BY work_order_id, position"), args);
-    if (!q)
-        return false;
-    QHash<qint64, QJsonArray> lines;
-    while (q->next()) {
-        QJsonObject line = jsonRow(*q);
-        line.remove(QStringLiteral("work_order_id"));
-        centsToDollars(line, {QStringLiteral("unit_cost")});
-        lines[q->value(1).toLongLong()].append(line);
-    }
-    for (QJsonObject &o : orders)
-        o.insert(QStringLiteral("parts_lines"), lines.value(o.value(QStringLiteral("id")).toInteger()));
-    return true;
-}
-
-Result<QJsonArray> select(Database &db, const Session &who, const QString &where, const QVariantList &args)
-{
-    auto q = db.run(kSelect + where + QStringLiteral(" ORDER BY w.id DESC"), args);
-    if (!q)
-        return storageFault();
-    QList<QJsonObject> orders;
-    while (q->next())
-        orders.append(toJson(*q));
-    if (!attachLines(db, who.shopId, orders, orders.size() == 1 ? orders.first().value(QStringLiteral("id")).toVariant() : QVariant()))
-        return storageFault();
-    QJsonArray out;
-    for (const QJsonObject &o : orders)
-        out.append(o);
-    return out;
 }
 
 // The lines of a batch of work orders as JSON text, one run of text per work order (the inside
@@ -199,8 +157,10 @@ public:
             const bool money = name == QLatin1String("labor") || name == QLatin1String("parts") || name == QLatin1String("amount_paid");
             m_plain.append({i, QByteArray("\"") + name.toUtf8() + "\":", money});
         }
-        for (const char *k : {"c_id", "c_first", "c_last", "c_phone", "c_email", "s_name", "s_phone", "s_email", "e_first", "e_last", "labor", "parts"})
-            m_at.insert(QByteArray(k), rec.indexOf(QLatin1String(k)));
+        static const char *const names[kDerived] = {"c_id", "c_first", "c_last", "c_phone", "c_email", "s_name",
+                                                    "s_phone", "s_email", "e_first", "e_last", "labor", "parts"};
+        for (int k = 0; k < kDerived; ++k)
+            m_at[k] = rec.indexOf(QLatin1String(names[k]));
         m_id = rec.indexOf(QStringLiteral("id"));
     }
     qint64 id(const QSqlQuery &q) const { return q.value(m_id).toLongLong(); }
@@ -218,31 +178,27 @@ public:
             else
                 jsontext::appendCell(out, q.value(c.index));
         }
-        auto at = [&](const char *k) { return q.value(m_at.value(QByteArray::fromRawData(k, qsizetype(strlen(k))))); };
-        const QVariant customerId = at("c_id");
-        if (!customerId.isNull()) {
-            out += ",\"customer_name\":";
-            jsontext::appendString(out, customerDisplayName(at("c_first"), at("c_last"), customerId));
-            out += ",\"customer_phone\":";
-            jsontext::appendCell(out, at("c_phone"));
-            out += ",\"customer_email\":";
-            jsontext::appendCell(out, at("c_email"));
-        } else {
-            out += ",\"customer_name\":";
-            jsontext::appendCell(out, at("s_name"));
-            out += ",\"customer_phone\":";
-            jsontext::appendCell(out, at("s_phone"));
-            out += ",\"customer_email\":";
-            jsontext::appendCell(out, at("s_email"));
-        }
+        auto at = [&](Derived k) { return q.value(m_at[k]); };
+        // The owner as the vehicle has it now, or the copy kept once vehicle or owner was deleted.
+        const QVariant customerId = at(CustomerId);
+        const bool live = !customerId.isNull();
+        out += ",\"customer_name\":";
+        if (live)
+            jsontext::appendString(out, customerDisplayName(at(CustomerFirst), at(CustomerLast), customerId));
+        else
+            jsontext::appendCell(out, at(SavedName));
+        out += ",\"customer_phone\":";
+        jsontext::appendCell(out, at(live ? CustomerPhone : SavedPhone));
+        out += ",\"customer_email\":";
+        jsontext::appendCell(out, at(live ? CustomerEmail : SavedEmail));
         out += ",\"technician_name\":";
-        const QVariant first = at("e_first");
+        const QVariant first = at(TechnicianFirst);
         if (first.isNull())
             out += "null";
         else
-            jsontext::appendString(out, fullName(first, at("e_last")));
+            jsontext::appendString(out, fullName(first, at(TechnicianLast)));
         out += ",\"total\":";
-        jsontext::appendCents(out, at("labor").toLongLong() + at("parts").toLongLong());
+        jsontext::appendCents(out, at(Labor).toLongLong() + at(Parts).toLongLong());
         out += ",\"recall_check\":null";
     }
 
@@ -252,17 +208,33 @@ private:
         QByteArray key; // "name":
         bool money;
     };
+    // The columns the written fields are worked out from, in the order of names above.
+    enum Derived { CustomerId, CustomerFirst, CustomerLast, CustomerPhone, CustomerEmail, SavedName, SavedPhone, SavedEmail,
+                   TechnicianFirst, TechnicianLast, Labor, Parts, kDerived };
     QList<Column> m_plain;
-    QHash<QByteArray, int> m_at;
+    int m_at[kDerived] = {};
     int m_id = 0;
 };
 
 std::optional<QJsonObject> fetch(Database &db, const Session &who, qint64 id)
 {
-    auto r = select(db, who, QStringLiteral("WHERE w.shop_id = ? AND w.id = ?"), {who.shopId, id});
-    if (!r.ok() || r->isEmpty())
+    auto q = db.run(kSelect + QStringLiteral("WHERE w.shop_id = ? AND w.id = ?"), {who.shopId, id});
+    if (!q || !q->next())
         return std::nullopt;
-    return r->first().toObject();
+    QJsonObject order = toJson(*q);
+    auto lines = db.run(QStringLiteral("SELECT id, line_key, description, quantity, unit_cost_cents AS unit_cost, line_type "
+                                       "FROM work_order_lines WHERE shop_id = ? AND work_order_id = ? ORDER BY position"),
+                        {who.shopId, id});
+    if (!lines)
+        return std::nullopt;
+    QJsonArray parts;
+    while (lines->next()) {
+        QJsonObject line = jsonRow(*lines);
+        centsToDollars(line, {QStringLiteral("unit_cost")});
+        parts.append(line);
+    }
+    order.insert(QStringLiteral("parts_lines"), parts);
+    return order;
 }
 
 struct Line {
