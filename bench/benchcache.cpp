@@ -31,9 +31,13 @@ qsizetype recordCount(const AppState& s)
 // the same records leaves (nothing shared with the last write).
 StatePatch unsharedCopy(const AppState& s)
 {
-    const auto copy = [](auto list) {
-        list.detach();
-        return list;
+    const auto copy = []<class L>(L list) {
+        if constexpr (requires { list.toList(); }) {
+            return L(list.toList()); // new records, equal to the old ones
+        } else {
+            list.detach();
+            return list;
+        }
     };
     StatePatch p;
     p.workOrders = copy(s.workOrders);
@@ -90,8 +94,10 @@ void runCacheSteps(BenchTable& table, const ShopData& data)
     table.step(QStringLiteral("CacheWriter write, one work order changed (worker thread)"), 1,
                [&] { client.cache().flush(); },
                [&] {
-                   QList<WorkOrder> orders = state.workOrders;
-                   orders[edits * 97 % orders.size()].advisor_notes = QStringLiteral("edit %1").arg(++edits);
+                   RecordList<WorkOrder> orders = state.workOrders;
+                   ++edits;
+                   orders.edit(edits * 97 % orders.size(),
+                               [&](WorkOrder& o) { o.advisor_notes = QStringLiteral("edit %1").arg(edits); });
                    store.update({.workOrders = orders});
                    client.cache().requestWrite();
                });
@@ -104,7 +110,7 @@ void runCacheSteps(BenchTable& table, const ShopData& data)
     table.step(QStringLiteral("CacheWriter write, a new work order on top (worker thread)"), 1,
                [&] { client.cache().flush(); },
                [&] {
-                   QList<WorkOrder> orders = state.workOrders;
+                   RecordList<WorkOrder> orders = state.workOrders;
                    WorkOrder order = orders.first();
                    order.id = -1000 - orders.size();
                    orders.prepend(order);

@@ -47,7 +47,7 @@ AppState fullState(const ShopData& data)
     s.shopSettings.labor_rate = 135;
     s.lastRefresh = QStringLiteral("2025-01-01T08:00:00.000Z");
     s.server = QStringLiteral("https://shop.example");
-    s.user = SessionUser{1, s.employees.value(0).name, QStringLiteral("admin")};
+    s.user = SessionUser{1, s.employees.first().name, QStringLiteral("admin")};
     for (const WorkOrder& order : s.workOrders) {
         if (order.employee_id == s.user->id)
             s.myOrderIds.append(order.id);

@@ -138,7 +138,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
                [&] { require(workOrderListRows(state) == rows, "same rows"); });
     {
         AppState changed = state;
-        changed.workOrders[5].complaint = QStringLiteral("Changed by the bench");
+        changed.workOrders.edit(5, [](WorkOrder& o) { o.complaint = QStringLiteral("Changed by the bench"); });
         const WorkOrderListSources before{state.workOrders, state.vehicles, state.customers};
         table.step(QStringLiteral("anatomy: rows updated from the last ones (one order changed)"), rows.size(), [&] {
             require(workOrderListRows(changed, before, rows).at(5).complaint == changed.workOrders[5].complaint,
@@ -180,7 +180,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
     settle();
 
     // A refresh brings the same records back (the usual case), or one changed record.
-    const QList<WorkOrder> sameOrders = fullState(data).workOrders;
+    const RecordList<WorkOrder> sameOrders = fullState(data).workOrders;
     table.step(QStringLiteral("refresh update, nothing changed, list page alive"), sameOrders.size(), [&] {
         StatePatch p;
         p.workOrders = sameOrders;
@@ -189,8 +189,8 @@ void runListSteps(BenchTable& table, const ShopData& data)
     });
     int round = 0;
     table.step(QStringLiteral("refresh update, one order changed, list page alive"), sameOrders.size(), [&] {
-        QList<WorkOrder> changed = sameOrders;
-        changed[5].status = round % 2 ? QStringLiteral("open") : QStringLiteral("completed");
+        RecordList<WorkOrder> changed = sameOrders;
+        changed.edit(5, [&](WorkOrder& o) { o.status = round % 2 ? QStringLiteral("open") : QStringLiteral("completed"); });
         ++round;
         StatePatch p;
         p.workOrders = changed;
@@ -201,7 +201,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
     added.id = -900000;
     added.order_number.reset();
     table.step(QStringLiteral("update with one new order, list page alive"), sameOrders.size(), [&] {
-        QList<WorkOrder> more = sameOrders;
+        RecordList<WorkOrder> more = sameOrders;
         more.prepend(added);
         StatePatch p;
         p.workOrders = more;

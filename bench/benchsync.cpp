@@ -119,11 +119,11 @@ void runSyncSteps(BenchTable& table, const ShopData& data)
                                              QJsonDocument(outboxToJson(store.state().pending)).toJson(QJsonDocument::Compact));
     });
 
-    // Where a save's time goes: the copy-on-write detach of the whole list when one record
+    // Where a save's time goes: the copy-on-write detach of the list's pointers when one record
     // changes, and freeing the old copy when the store lets go of it.
     table.step(QStringLiteral("anatomy: putRecord on the state's 40,000 orders (detach + free)"),
                base.workOrders.size(), [&] {
-                   QList<WorkOrder> orders = store.state().workOrders;
+                   RecordList<WorkOrder> orders = store.state().workOrders;
                    putRecord(orders, base.workOrders.at(10));
                });
     table.step(QStringLiteral("anatomy: vehicle, customer, technician lookups of a save"), base.vehicles.size(), [&] {

@@ -47,7 +47,7 @@ bool canManage(const AppState& state)
 namespace {
 
 template<class T>
-std::optional<T> firstWithId(const QList<T>& records, std::optional<qint64> id)
+std::optional<T> firstWithId(const RecordList<T>& records, std::optional<qint64> id)
 {
     if (!id)
         return std::nullopt;

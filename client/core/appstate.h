@@ -10,6 +10,7 @@
 #include "records/job.h"
 #include "records/library.h"
 #include "records/payment.h"
+#include "records/recordlist.h"
 #include "records/shop.h"
 #include "records/vehicle.h"
 #include "records/workorder.h"
@@ -55,21 +56,21 @@ using IdRemaps = QMap<qint64, qint64>;                              // local id 
 // syncCursors: where each list's last refresh left off, sent back as `since` so the server
 // answers only what changed after it; none for a list means its next refresh is a full one.
 #define TAVREL_CACHED_STATE_FIELDS(X) \
-    X(QList<WorkOrder>, workOrders, WorkOrders, {}) \
+    X(RecordList<WorkOrder>, workOrders, WorkOrders, {}) \
     X(QList<qint64>, myOrderIds, MyOrderIds, {}) \
-    X(QList<Customer>, customers, Customers, {}) \
-    X(QList<Vehicle>, vehicles, Vehicles, {}) \
-    X(QList<Employee>, employees, Employees, {}) \
-    X(QList<InventoryPart>, inventory, Inventory, {}) \
-    X(QList<AuditEntry>, auditLog, AuditLog, {}) \
-    X(QList<ChecklistItem>, inspectionItems, InspectionItems, {}) \
+    X(RecordList<Customer>, customers, Customers, {}) \
+    X(RecordList<Vehicle>, vehicles, Vehicles, {}) \
+    X(RecordList<Employee>, employees, Employees, {}) \
+    X(RecordList<InventoryPart>, inventory, Inventory, {}) \
+    X(RecordList<AuditEntry>, auditLog, AuditLog, {}) \
+    X(RecordList<ChecklistItem>, inspectionItems, InspectionItems, {}) \
     X(InspectionsByOrder, inspections, Inspections, {}) \
     X(PaymentsByOrder, payments, Payments, {}) \
-    X(QList<Job>, jobs, Jobs, {}) \
+    X(RecordList<Job>, jobs, Jobs, {}) \
     X(ShopSettings, shopSettings, ShopSettings, {}) \
-    X(QList<Library>, libraries, Libraries, {}) \
+    X(RecordList<Library>, libraries, Libraries, {}) \
     X(EntriesByLibrary, libraryEntries, LibraryEntries, {}) \
-    X(QList<Transmission>, transmissions, Transmissions, {}) \
+    X(RecordList<Transmission>, transmissions, Transmissions, {}) \
     X(Shop, shop, Shop, {}) \
     X(std::optional<QString>, shopLogo, ShopLogo, {}) /* a data address */ \
     X(std::optional<QString>, lastRefresh, LastRefresh, {}) \

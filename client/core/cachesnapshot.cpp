@@ -81,7 +81,7 @@ std::optional<QString> textOrNull(const QJsonValue& value)
 // A stored counter at or above an id already handed out would give two records
 // the same id; keep it below every local id the cache holds.
 template<class T>
-qint64 lowestId(const QList<T>& records, qint64 below)
+qint64 lowestId(const RecordList<T>& records, qint64 below)
 {
     for (const T& record : records)
         below = std::min(below, record.id);

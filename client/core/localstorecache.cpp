@@ -30,7 +30,7 @@ template<class T>
 struct ListKind
 {
     const char* table;
-    QList<T> AppState::*field;
+    RecordList<T> AppState::*field;
 };
 
 template<class V>
@@ -142,7 +142,7 @@ struct CacheChanges
 };
 
 template<class T>
-QList<RowKey> rowKeys(const QList<T>& records)
+QList<RowKey> rowKeys(const RecordList<T>& records)
 {
     QList<RowKey> keys;
     keys.reserve(records.size());
@@ -221,7 +221,7 @@ QList<qint64> newPlaces(const QList<qint64>& old)
 }
 
 template<class T>
-ListChanges listChanges(const QList<T>& before, const QList<qint64>& beforePlaces, const QList<T>& after,
+ListChanges listChanges(const RecordList<T>& before, const QList<qint64>& beforePlaces, const RecordList<T>& after,
                         QList<qint64>& afterPlaces)
 {
     ListChanges changes;
@@ -255,7 +255,7 @@ ListChanges listChanges(const QList<T>& before, const QList<qint64>& beforePlace
     }
     for (qsizetype i = 0; i < after.size(); ++i) {
         const qsizetype j = from[i];
-        if (j < 0 || !(after[i] == before[j]))
+        if (j < 0 || !after.equalAt(i, before, j))
             changes.puts.append({afterKeys[i], afterPlaces[i], recordText(after[i].toJson())});
         else if (afterPlaces[i] != beforePlaces[j])
             changes.moves.append({afterKeys[i], afterPlaces[i]});
@@ -442,13 +442,13 @@ struct ListRow
 // Decodes the rows in slices on the shared thread pool: the work orders alone take most of a
 // second on one core.
 template<class T>
-void decodeRows(const std::vector<ListRow>& rows, QList<T>& records, QList<qint64>& places)
+void decodeRows(const std::vector<ListRow>& rows, RecordList<T>& records, QList<qint64>& places)
 {
     constexpr size_t kSlice = 2000;
     std::vector<size_t> slices;
     for (size_t start = 0; start < rows.size(); start += kSlice)
         slices.push_back(start);
-    std::vector<std::pair<QList<T>, QList<qint64>>> decoded(slices.size());
+    std::vector<std::pair<RecordList<T>, QList<qint64>>> decoded(slices.size());
     const auto decode = [&](size_t& start) {
         auto& [part, partPlaces] = decoded[start / kSlice];
         const size_t end = std::min(rows.size(), start + kSlice);
@@ -474,7 +474,7 @@ void decodeRows(const std::vector<ListRow>& rows, QList<T>& records, QList<qint6
 }
 
 template<class T>
-bool readList(QSqlDatabase& db, const char* table, QList<T>& records, QList<qint64>& places)
+bool readList(QSqlDatabase& db, const char* table, RecordList<T>& records, QList<qint64>& places)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);

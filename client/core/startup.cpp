@@ -45,7 +45,7 @@ QCoro::Task<AppState> loadStart(LocalStore& store, TokenVault& vault, bool onlin
 }
 
 template<class T>
-QList<T> mergedList(const QList<T>& now, const QList<T>& stored)
+RecordList<T> mergedList(const RecordList<T>& now, const RecordList<T>& stored)
 {
     if (now.isEmpty())
         return stored;
@@ -54,7 +54,7 @@ QList<T> mergedList(const QList<T>& now, const QList<T>& stored)
     QHash<qint64, qsizetype> held;
     for (qsizetype i = now.size() - 1; i >= 0; --i)
         held.insert(now[i].id, i);
-    QList<T> merged;
+    RecordList<T> merged;
     merged.reserve(now.size() + stored.size());
     QList<bool> placed(now.size(), false);
     for (const T& record : stored) {
@@ -65,11 +65,11 @@ QList<T> mergedList(const QList<T>& now, const QList<T>& stored)
     // New records go on top, as a save puts them.
     for (qsizetype i = 0; i < now.size(); ++i) {
         if (!placed[i])
-            merged.append(now[i]);
+            merged.append(now.shared(i));
     }
-    for (const T& record : stored) {
-        const qsizetype i = held.value(record.id, -1);
-        merged.append(i >= 0 ? now[i] : record);
+    for (qsizetype j = 0; j < stored.size(); ++j) {
+        const qsizetype i = held.value(stored[j].id, -1);
+        merged.append(i >= 0 ? now.shared(i) : stored.shared(j));
     }
     return merged;
 }

@@ -12,6 +12,12 @@ bool sameValue(const QList<T>& held, const QList<T>& next)
     return held.isSharedWith(next);
 }
 
+template<class T>
+bool sameValue(const RecordList<T>& held, const RecordList<T>& next)
+{
+    return held.isSharedWith(next);
+}
+
 template<class K, class V>
 bool sameValue(const QMap<K, V>& held, const QMap<K, V>& next)
 {

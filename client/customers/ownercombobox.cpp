@@ -20,7 +20,7 @@ OwnerComboBox::OwnerComboBox(QWidget* parent)
     connect(this, &QComboBox::activated, this, [this] { emit ownerChosen(ownerId()); });
 }
 
-void OwnerComboBox::setCustomers(const QList<Customer>& customers)
+void OwnerComboBox::setCustomers(const RecordList<Customer>& customers)
 {
     const std::optional<qint64> chosen = ownerId();
     QHash<qint64, QString> names;

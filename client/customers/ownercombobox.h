@@ -1,10 +1,11 @@
 #pragma once
 
+#include "records/customer.h"
+#include "records/recordlist.h"
+
 #include <QComboBox>
 
 #include <optional>
-
-struct Customer;
 
 // The owner drop-down of the vehicle form: options read "Last, First" in last-name order,
 // while the closed box shows the chosen customer's usual name.
@@ -13,7 +14,7 @@ class OwnerComboBox : public QComboBox {
 public:
     explicit OwnerComboBox(QWidget* parent = nullptr);
 
-    void setCustomers(const QList<Customer>& customers);
+    void setCustomers(const RecordList<Customer>& customers);
     // Chooses the customer, or none (the placeholder) for none or an unknown id.
     void setOwnerId(std::optional<qint64> id);
     std::optional<qint64> ownerId() const;

@@ -77,9 +77,9 @@ std::optional<qint64> wholeNumber(const QString& digits)
     return toInteger(digits.toDouble());
 }
 
-QList<QPair<qint64, QString>> ownerChoices(const QList<Customer>& customers)
+QList<QPair<qint64, QString>> ownerChoices(const RecordList<Customer>& customers)
 {
-    QList<Customer> sorted = customers;
+    QList<Customer> sorted = customers.toList();
     QCollator collator;
     std::stable_sort(sorted.begin(), sorted.end(), [&collator](const Customer& a, const Customer& b) {
         return collator.compare(a.last_name, b.last_name) < 0;

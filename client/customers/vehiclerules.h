@@ -39,7 +39,7 @@ std::optional<qint64> wholeNumber(const QString& digits);
 
 // The owner choices of the form: (customer id, "Last, First"), ordered by last name in the
 // locale's order, customers with the same last name in the state's order.
-QList<QPair<qint64, QString>> ownerChoices(const QList<Customer>& customers);
+QList<QPair<qint64, QString>> ownerChoices(const RecordList<Customer>& customers);
 
 // The work orders on this vehicle, in the state's order.
 QList<WorkOrder> vehicleWorkOrders(const AppState& state, qint64 vehicleId);

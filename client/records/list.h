@@ -6,11 +6,12 @@
 
 // Lists of records in the local-cache form (T::toJson / T::fromJson) and from the server.
 
-template<class T>
-QJsonArray toJsonArray(const QList<T>& records)
+// Any list of records: QList<T> or RecordList<T>.
+template<class List>
+QJsonArray toJsonArray(const List& records)
 {
     QJsonArray array;
-    for (const T& record : records)
+    for (const auto& record : records)
         array.append(record.toJson());
     return array;
 }

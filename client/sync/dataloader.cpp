@@ -62,7 +62,8 @@ struct ListAnswer
 {
     std::optional<ApiError> error; // the body could not be read
     bool full = true;              // `changed` is the whole list
-    QList<T> changed;
+    // Records are made shareable on the worker, so handing them over costs nothing.
+    std::conditional_t<std::is_same_v<T, qint64>, QList<qint64>, RecordList<T>> changed;
     QList<qint64> deleted;
     std::optional<QString> cursor; // none from a server that answers the bare array
 };
@@ -128,7 +129,7 @@ bool inListOrder(const T& a, const T& b, bool newestFirst)
 // stays shared and nobody redraws or rewrites it. Records made on this PC (local ids) keep their
 // place at the front; the server's records are in the server's order.
 template<class T>
-std::optional<QList<T>> mergedList(const QList<T>& held, ListAnswer<T>& answer, bool newestFirst)
+std::optional<RecordList<T>> mergedList(const RecordList<T>& held, ListAnswer<T>& answer, bool newestFirst)
 {
     if (answer.full)
         return std::move(answer.changed);
@@ -137,20 +138,20 @@ std::optional<QList<T>> mergedList(const QList<T>& held, ListAnswer<T>& answer, 
     QSet<qint64> replaced(answer.deleted.cbegin(), answer.deleted.cend());
     for (const T& record : answer.changed)
         replaced.insert(record.id);
-    QList<T> local;
-    QList<T> server;
+    RecordList<T> local;
+    RecordList<T> server;
     server.reserve(held.size() + answer.changed.size());
-    for (const T& record : held) {
-        if (record.id < 0)
-            local.append(record);
-        else if (!replaced.contains(record.id))
-            server.append(record);
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const qint64 id = held.at(i).id;
+        if (id < 0)
+            local.append(held.shared(i));
+        else if (!replaced.contains(id))
+            server.append(held.shared(i));
     }
     server.append(answer.changed);
-    const auto before = [newestFirst](const T& a, const T& b) { return inListOrder(a, b, newestFirst); };
-    if (!std::is_sorted(server.cbegin(), server.cend(), before))
-        std::stable_sort(server.begin(), server.end(), before);
-    return local + server;
+    server.stableSort([newestFirst](const T& a, const T& b) { return inListOrder(a, b, newestFirst); });
+    local.append(server);
+    return local;
 }
 
 // "My work orders" with the answer applied, newest first as the server lists them.
@@ -357,7 +358,7 @@ QCoro::Task<bool> DataLoader::refresh()
         setIfChanged(p.inventory, mergedList(held.inventory, *inventory, kOldestFirst));
         take(kInventoryList, *inventory);
     }
-    const QList<WorkOrder>& orders = p.workOrders ? *p.workOrders : held.workOrders;
+    const RecordList<WorkOrder>& orders = p.workOrders ? *p.workOrders : held.workOrders;
     QList<qint64> myOrderIds;
     if (mine) {
         myOrderIds = mergedIds(held.myOrderIds, *mine);
@@ -655,11 +656,10 @@ QCoro::Task<Result<void>> DataLoader::runRecallCheck(qint64 workOrderId)
         co_return sessionEnded();
     if (!guarded(answer).ok())
         co_return answer.error();
-    QList<WorkOrder> orders = m_store.state().workOrders;
-    for (WorkOrder& order : orders) {
-        if (order.id == workOrderId)
-            order.recall_check = normRecallCheck(answer.value());
-    }
+    RecordList<WorkOrder> orders = m_store.state().workOrders;
+    const std::optional<RecallCheck> check = normRecallCheck(answer.value());
+    orders.editIf([workOrderId](const WorkOrder& order) { return order.id == workOrderId; },
+                  [&check](WorkOrder& order) { order.recall_check = check; });
     StatePatch p;
     p.workOrders = orders;
     m_store.update(p);
@@ -675,11 +675,9 @@ QCoro::Task<Result<void>> DataLoader::clearRecallCheck(qint64 workOrderId)
         co_return sessionEnded();
     if (!guarded(answer).ok())
         co_return answer.error();
-    QList<WorkOrder> orders = m_store.state().workOrders;
-    for (WorkOrder& order : orders) {
-        if (order.id == workOrderId)
-            order.recall_check.reset();
-    }
+    RecordList<WorkOrder> orders = m_store.state().workOrders;
+    orders.editIf([workOrderId](const WorkOrder& order) { return order.id == workOrderId; },
+                  [](WorkOrder& order) { order.recall_check.reset(); });
     StatePatch p;
     p.workOrders = orders;
     m_store.update(p);
@@ -709,7 +707,7 @@ void DataLoader::updateCached(const StatePatch& patch)
     m_cache.requestWrite();
 }
 
-void DataLoader::setJobs(QList<Job> jobs)
+void DataLoader::setJobs(RecordList<Job> jobs)
 {
     updateCached({.jobs = std::move(jobs)});
 }
@@ -719,12 +717,12 @@ void DataLoader::setShopSettings(ShopSettings settings)
     updateCached({.shopSettings = settings});
 }
 
-void DataLoader::setInspectionItems(QList<ChecklistItem> items)
+void DataLoader::setInspectionItems(RecordList<ChecklistItem> items)
 {
     updateCached({.inspectionItems = std::move(items)});
 }
 
-void DataLoader::setLibraries(QList<Library> libraries)
+void DataLoader::setLibraries(RecordList<Library> libraries)
 {
     updateCached({.libraries = std::move(libraries)});
 }
@@ -736,12 +734,12 @@ void DataLoader::setLibraryEntries(qint64 libraryId, QList<LibraryEntry> entries
     updateCached({.libraryEntries = std::move(all)});
 }
 
-void DataLoader::setTransmissions(QList<Transmission> transmissions)
+void DataLoader::setTransmissions(RecordList<Transmission> transmissions)
 {
     updateCached({.transmissions = std::move(transmissions)});
 }
 
-void DataLoader::setEmployees(QList<Employee> employees)
+void DataLoader::setEmployees(RecordList<Employee> employees)
 {
     updateCached({.employees = std::move(employees)});
 }

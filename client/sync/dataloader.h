@@ -3,6 +3,7 @@
 #include "core/apierror.h"
 #include "records/employee.h"
 #include "records/job.h"
+#include "records/recordlist.h"
 #include "records/checklist.h"
 #include "records/library.h"
 #include "records/shop.h"
@@ -62,13 +63,13 @@ public:
     QCoro::Task<> reloadJobsAndRate();
 
     // Store setters for screens that made their own server call.
-    void setJobs(QList<Job> jobs);
+    void setJobs(RecordList<Job> jobs);
     void setShopSettings(ShopSettings settings);
-    void setInspectionItems(QList<ChecklistItem> items);
-    void setLibraries(QList<Library> libraries);
+    void setInspectionItems(RecordList<ChecklistItem> items);
+    void setLibraries(RecordList<Library> libraries);
     void setLibraryEntries(qint64 libraryId, QList<LibraryEntry> entries);
-    void setTransmissions(QList<Transmission> transmissions);
-    void setEmployees(QList<Employee> employees);
+    void setTransmissions(RecordList<Transmission> transmissions);
+    void setEmployees(RecordList<Employee> employees);
 
 Q_SIGNALS:
     void shopAccountDeleted();

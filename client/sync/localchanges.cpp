@@ -3,20 +3,20 @@
 #include "records/list.h"
 #include "records/money.h"
 
+#include <algorithm>
+
 namespace {
 
 template<class T>
-void removeById(QList<T>& list, qint64 id)
+void removeById(RecordList<T>& list, qint64 id)
 {
     list.removeIf([id](const T& r) { return r.id == id; });
 }
 
 void setAmountPaid(AppState& state, qint64 workOrderId, double amount)
 {
-    for (WorkOrder& order : state.workOrders) {
-        if (order.id == workOrderId)
-            order.amount_paid = amount;
-    }
+    state.workOrders.editIf([workOrderId](const WorkOrder& order) { return order.id == workOrderId; },
+                            [amount](WorkOrder& order) { order.amount_paid = amount; });
 }
 
 template<class C>
@@ -97,45 +97,27 @@ void replaceIdInState(AppState& state, const QString& kind, qint64 localId, qint
     // Local ids come from one counter, so one map serves every kind: an open page of a record
     // created on this PC finds it again under the server's id.
     state.idRemaps.insert(localId, serverId);
+    const auto idIs = [localId](const auto& record) { return record.id == localId; };
+    const auto setId = [serverId](auto& record) { record.id = serverId; };
     if (kind == QLatin1String("customer")) {
-        for (Customer& c : state.customers) {
-            if (c.id == localId)
-                c.id = serverId;
-        }
-        for (Vehicle& v : state.vehicles) {
-            if (v.customer_id == localId)
-                v.customer_id = serverId;
-        }
-        for (WorkOrder& w : state.workOrders) {
-            if (w.customer_id == localId)
-                w.customer_id = serverId;
-        }
+        state.customers.editIf(idIs, setId);
+        state.vehicles.editIf([localId](const Vehicle& v) { return v.customer_id == localId; },
+                              [serverId](Vehicle& v) { v.customer_id = serverId; });
+        state.workOrders.editIf([localId](const WorkOrder& w) { return w.customer_id == localId; },
+                                [serverId](WorkOrder& w) { w.customer_id = serverId; });
     } else if (kind == QLatin1String("vehicle")) {
-        for (Vehicle& v : state.vehicles) {
-            if (v.id == localId)
-                v.id = serverId;
-        }
-        for (WorkOrder& w : state.workOrders) {
-            if (w.vehicle_id == localId)
-                w.vehicle_id = serverId;
-        }
+        state.vehicles.editIf(idIs, setId);
+        state.workOrders.editIf([localId](const WorkOrder& w) { return w.vehicle_id == localId; },
+                                [serverId](WorkOrder& w) { w.vehicle_id = serverId; });
     } else if (kind == QLatin1String("workOrder")) {
-        for (WorkOrder& w : state.workOrders) {
-            if (w.id == localId)
-                w.id = serverId;
-        }
-        for (qint64& id : state.myOrderIds) {
-            if (id == localId)
-                id = serverId;
-        }
+        state.workOrders.editIf(idIs, setId);
+        if (state.myOrderIds.contains(localId))
+            std::replace(state.myOrderIds.begin(), state.myOrderIds.end(), localId, serverId);
         if (state.inspections.contains(localId))
             state.inspections.insert(serverId, state.inspections.take(localId));
         if (state.payments.contains(localId))
             state.payments.insert(serverId, state.payments.take(localId));
     } else if (kind == QLatin1String("inventory")) {
-        for (InventoryPart& p : state.inventory) {
-            if (p.id == localId)
-                p.id = serverId;
-        }
+        state.inventory.editIf(idIs, setId);
     }
 }

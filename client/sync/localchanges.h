@@ -11,11 +11,11 @@
 
 // Replaces the record with the same id in place, or puts it at the front.
 template<class T>
-void putRecord(QList<T>& list, const T& record)
+void putRecord(RecordList<T>& list, const T& record)
 {
-    for (T& existing : list) {
-        if (existing.id == record.id) {
-            existing = record;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == record.id) {
+            list.replace(i, record);
             return;
         }
     }

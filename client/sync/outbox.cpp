@@ -43,7 +43,7 @@ QJsonObject withBase(QJsonObject body, const std::optional<QJsonObject>& base)
 }
 
 template<class T>
-std::optional<T> findById(const QList<T>& list, qint64 id)
+std::optional<T> findById(const RecordList<T>& list, qint64 id)
 {
     for (const T& r : list) {
         if (r.id == id)
@@ -53,7 +53,7 @@ std::optional<T> findById(const QList<T>& list, qint64 id)
 }
 
 template<class T>
-qint64 lowestId(const QList<T>& list)
+qint64 lowestId(const RecordList<T>& list)
 {
     qint64 lowest = 0;
     for (const T& r : list)

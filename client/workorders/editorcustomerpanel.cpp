@@ -188,7 +188,7 @@ QString EditorCustomerPanel::shownValue(const QString& label) const
 
 void EditorCustomerPanel::fillCustomers()
 {
-    QList<Customer> customers = m_store.state().customers;
+    QList<Customer> customers = m_store.state().customers.toList();
     QCollator collator;
     std::stable_sort(customers.begin(), customers.end(), [&collator](const Customer& a, const Customer& b) {
         return collator.compare(a.last_name, b.last_name) < 0;

@@ -250,7 +250,7 @@ QString EditorSheet::formNumber() const { return m_number->text(); }
 void EditorSheet::refreshTechnicians()
 {
     const AppState& s = m_store.state();
-    QList<Employee> employees = s.employees;
+    QList<Employee> employees = s.employees.toList();
     QCollator collator;
     std::stable_sort(employees.begin(), employees.end(),
                      [&collator](const Employee& a, const Employee& b) { return collator.compare(a.name, b.name) < 0; });

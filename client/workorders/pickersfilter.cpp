@@ -20,7 +20,7 @@ QString searchText(const Job& job)
 
 } // namespace
 
-QList<JobGroup> jobPickerGroups(const QList<Job>& jobs, const QString& query)
+QList<JobGroup> jobPickerGroups(const RecordList<Job>& jobs, const QString& query)
 {
     QList<JobGroup> groups;
     for (const Job& job : jobs) {
@@ -43,7 +43,7 @@ QList<JobGroup> jobPickerGroups(const QList<Job>& jobs, const QString& query)
     return groups;
 }
 
-QList<InventoryPart> inventoryPickerMatches(const QList<InventoryPart>& parts, const QString& query)
+QList<InventoryPart> inventoryPickerMatches(const RecordList<InventoryPart>& parts, const QString& query)
 {
     QList<InventoryPart> matches;
     for (const InventoryPart& part : parts) {

@@ -2,6 +2,7 @@
 
 #include "records/inventory.h"
 #include "records/job.h"
+#include "records/recordlist.h"
 
 #include <QList>
 #include <QString>
@@ -16,6 +17,6 @@ struct JobGroup
 
 // The jobs whose name, category, vehicles, notes or part descriptions match, grouped by
 // category, groups in locale order.
-QList<JobGroup> jobPickerGroups(const QList<Job>& jobs, const QString& query);
+QList<JobGroup> jobPickerGroups(const RecordList<Job>& jobs, const QString& query);
 // The parts whose description or part number match, by description in locale order.
-QList<InventoryPart> inventoryPickerMatches(const QList<InventoryPart>& parts, const QString& query);
+QList<InventoryPart> inventoryPickerMatches(const RecordList<InventoryPart>& parts, const QString& query);

@@ -65,7 +65,7 @@ namespace {
 // The ids whose first record (the one a RecordLookup finds) differs between the lists, or is
 // in one list only. May name more ids than that, never fewer.
 template <typename Record>
-QSet<qint64> changedIds(const QList<Record>& before, const QList<Record>& after)
+QSet<qint64> changedIds(const RecordList<Record>& before, const RecordList<Record>& after)
 {
     QSet<qint64> changed;
     if (before.isSharedWith(after))
@@ -76,13 +76,13 @@ QSet<qint64> changedIds(const QList<Record>& before, const QList<Record>& after)
             aligned = before.at(i).id == after.at(i).id;
         if (aligned) {
             for (qsizetype i = 0; i < before.size(); ++i) {
-                if (!(before.at(i) == after.at(i)))
+                if (!before.equalAt(i, after, i))
                     changed.insert(after.at(i).id);
             }
             return changed;
         }
     }
-    auto firstById = [](const QList<Record>& records) {
+    auto firstById = [](const RecordList<Record>& records) {
         QHash<qint64, const Record*> byId;
         byId.reserve(records.size());
         for (const Record& record : records)
@@ -143,7 +143,7 @@ QList<WorkOrderListRow> workOrderListRows(const AppState& state, const WorkOrder
     for (qsizetype i = 0; i < state.workOrders.size(); ++i) {
         const WorkOrder& order = state.workOrders.at(i);
         const qsizetype old = oldPlace(i, order.id);
-        bool same = old >= 0 && before.workOrders.at(old) == order
+        bool same = old >= 0 && state.workOrders.equalAt(i, before.workOrders, old)
             && !(order.vehicle_id && vehicles.contains(*order.vehicle_id));
         if (same && !customers.isEmpty()) {
             // The name comes from the vehicle's owner, else from the order's own customer.

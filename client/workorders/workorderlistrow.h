@@ -1,5 +1,8 @@
 #pragma once
 
+#include "records/customer.h"
+#include "records/recordlist.h"
+#include "records/vehicle.h"
 #include "records/workorder.h"
 
 #include <QHash>
@@ -55,9 +58,9 @@ QList<WorkOrderListRow> workOrderListRows(const AppState& state);
 // The records a list of rows was made from: rows[i] shows workOrders[i].
 struct WorkOrderListSources
 {
-    QList<WorkOrder> workOrders;
-    QList<Vehicle> vehicles;
-    QList<Customer> customers;
+    RecordList<WorkOrder> workOrders;
+    RecordList<Vehicle> vehicles;
+    RecordList<Customer> customers;
 };
 // The same as workOrderListRows(state), reusing the rows made from `before` for work orders
 // whose record, vehicle and customer are unchanged, so that a save among tens of thousands of

@@ -492,11 +492,11 @@ private slots:
 
         QTest::newRow("nothing") << StateChange([](AppState&) {}) << qint64(0);
         QTest::newRow("same records, new storage (a refresh)") << StateChange([](AppState& s) {
-            s.customers.detach();
+            s.customers = RecordList<Customer>(s.customers.toList());
             s.payments.detach();
         }) << qint64(0);
         QTest::newRow("one customer edited") << StateChange([](AppState& s) {
-            s.customers[2].last_name = QStringLiteral("Lee");
+            s.customers.edit(2, [](Customer& c) { c.last_name = QStringLiteral("Lee"); });
         }) << qint64(1);
         QTest::newRow("a customer on top") << StateChange([](AppState& s) {
             s.customers.prepend(person(40, "New"));
@@ -548,7 +548,7 @@ private slots:
         AppState state = fiveCustomers();
         qint64 nextId = 100;
         for (int round = 0; round < 300; ++round) {
-            QList<Customer>& list = state.customers;
+            QList<Customer> list = state.customers.toList();
             const qsizetype at = list.isEmpty() ? 0 : random.bounded(int(list.size()));
             switch (random.bounded(5)) {
             case 0:
@@ -567,6 +567,7 @@ private slots:
                     list.removeAt(at);
                 break;
             }
+            state.customers = list;
             QVERIFY(writeCache(kv, written, state));
             if (round % 25 == 0 || round == 299)
                 QCOMPARE(readStoredCache(kv)->state.customers, state.customers);
@@ -587,12 +588,12 @@ private slots:
         std::optional<StoredCache> other;
         QVERIFY(writeCache(kv, other, theirs));
 
-        state.customers[0].last_name = QStringLiteral("Mine");
+        state.customers.edit(0, [](Customer& c) { c.last_name = QStringLiteral("Mine"); });
         QVERIFY(writeCache(kv, mine, state));
         QCOMPARE(readStoredCache(kv)->state.customers, state.customers);
 
         QVERIFY(removeStoredCache(kv));
-        state.customers[1].last_name = QStringLiteral("After");
+        state.customers.edit(1, [](Customer& c) { c.last_name = QStringLiteral("After"); });
         QVERIFY(writeCache(kv, mine, state));
         QCOMPARE(readStoredCache(kv)->state, cachedFields(state));
     }

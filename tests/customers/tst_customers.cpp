@@ -135,7 +135,7 @@ void TestCustomers::listCountsOnlyOwnedVehicles()
     QCOMPARE(page.table()->proxy()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Vehicles ▲"));
 
     // A vehicle that changes hands changes both counts at once.
-    QList<Vehicle> moved = rig.state().vehicles;
+    QList<Vehicle> moved = rig.state().vehicles.toList();
     moved[0].customer_id = 3;
     StatePatch p;
     p.vehicles = moved;

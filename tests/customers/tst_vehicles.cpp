@@ -413,7 +413,7 @@ void TestVehicles::pageShowsOwnerAndFilledSpecsOnly()
 {
     CustomersRig rig;
     setGarage(rig);
-    QList<Vehicle> vehicles = rig.state().vehicles;
+    QList<Vehicle> vehicles = rig.state().vehicles.toList();
     vehicles[1].engine_model = QStringLiteral("5.7L Hemi");
     vehicles[1].trim = QStringLiteral("  ");
     vehicles[1].body_class = QStringLiteral("Pickup");
@@ -487,7 +487,7 @@ void TestVehicles::declinedWork()
     QFETCH(bool, shown);
     CustomersRig rig;
     setGarage(rig);
-    rig.store.update({.vehicles = rig.state().vehicles + QList<Vehicle>{vehicle(-3, 1, 2020, QStringLiteral("Kia"))}});
+    rig.store.update({.vehicles = rig.state().vehicles.toList() + QList<Vehicle>{vehicle(-3, 1, 2020, QStringLiteral("Kia"))}});
     rig.fake.declinedAnswer = [status] {
         const QJsonArray items{QJsonObject{{"id", 7}, {"name", "Brake pads"}, {"recommendation", "Replace front"},
                                            {"estimate", "180.5"}, {"decided_at", "2025-03-05T15:00:00Z"},

@@ -52,7 +52,7 @@ inline void advance(AppState& s, int g)
         customers.append(c);
     }
     s.customers = customers;
-    QList<WorkOrder> orders = s.workOrders;
+    QList<WorkOrder> orders = s.workOrders.toList();
     orders.removeIf([g](const WorkOrder& o) { return isMarkedOrder(o.id) && o.id <= kOrderBase + g - kWindow; });
     WorkOrder order;
     order.id = kOrderBase + g;

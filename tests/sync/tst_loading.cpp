@@ -64,7 +64,7 @@ StubReply shopByCursor(const StubRequest& r)
 }
 
 template<class T>
-QList<qint64> idsOf(const QList<T>& records)
+QList<qint64> idsOf(const RecordList<T>& records)
 {
     QList<qint64> ids;
     for (const T& record : records)
@@ -72,7 +72,7 @@ QList<qint64> idsOf(const QList<T>& records)
     return ids;
 }
 
-QStringList firstNames(const QList<Customer>& customers)
+QStringList firstNames(const RecordList<Customer>& customers)
 {
     QStringList names;
     for (const Customer& c : customers)
@@ -188,8 +188,8 @@ private slots:
         Customer mine = *customerById(rig.state(), 3);
         mine.first_name = QStringLiteral("Cyd");
         rig.outbox->saveCustomer(mine);
-        const QList<Vehicle> vehicles = rig.state().vehicles;
-        const QList<Employee> employees = rig.state().employees;
+        const RecordList<Vehicle> vehicles = rig.state().vehicles;
+        const RecordList<Employee> employees = rig.state().employees;
         stub.requests.clear();
         rig.sync();
         QCOMPARE(rig.state().pending.size(), 1);
@@ -406,13 +406,13 @@ private slots:
         }));
 
         rig.cache->holdUntilAdopted();
-        QList<Customer> customers = stored.customers;
+        QList<Customer> customers = stored.customers.toList();
         customers[1].last_name = QStringLiteral("Lee");
         rig.store.update({.customers = customers});
         rig.cache->requestWrite();
         rig.cache->flush();
         QCOMPARE(rig.cache->snapshotsStored(), quint64(0));
-        QCOMPARE(readStoredCache(*rig.keyValues)->state.customers, stored.customers + QList{Customer{.id = 77}});
+        QCOMPARE(readStoredCache(*rig.keyValues)->state.customers, RecordList<Customer>(stored.customers.toList() + QList{Customer{.id = 77}}));
 
         rig.cache->adoptStored(image);
         QTRY_COMPARE(rig.cache->snapshotsStored(), quint64(1));
@@ -427,7 +427,7 @@ private slots:
         for (int i = 0; i < 50; ++i) {
             Job job;
             job.id = i;
-            QList<Job> jobs = rig.state().jobs;
+            QList<Job> jobs = rig.state().jobs.toList();
             jobs.append(job);
             rig.loader->setJobs(jobs);
         }

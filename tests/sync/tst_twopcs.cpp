@@ -20,9 +20,9 @@
 namespace {
 
 template<class T>
-QJsonArray sortedById(QList<T> records)
+QJsonArray sortedById(RecordList<T> records)
 {
-    std::sort(records.begin(), records.end(), [](const T& a, const T& b) { return a.id < b.id; });
+    records.stableSort([](const T& a, const T& b) { return a.id < b.id; });
     QJsonArray out;
     for (const T& r : records)
         out.append(r.toJson());
@@ -98,11 +98,11 @@ class TestTwoPcs : public QObject
     {
         QVERIFY(pc.state().pending.isEmpty());
         QCOMPARE(sortedById(pc.state().workOrders),
-                 sortedById(normList(serverAnswer(pc, QStringLiteral("/work-orders")), normWorkOrder)));
+                 sortedById(RecordList<WorkOrder>(normList(serverAnswer(pc, QStringLiteral("/work-orders")), normWorkOrder))));
         QCOMPARE(sortedById(pc.state().customers),
-                 sortedById(normList(serverAnswer(pc, QStringLiteral("/customers")), normCustomer)));
+                 sortedById(RecordList<Customer>(normList(serverAnswer(pc, QStringLiteral("/customers")), normCustomer))));
         QCOMPARE(sortedById(pc.state().vehicles),
-                 sortedById(normList(serverAnswer(pc, QStringLiteral("/vehicles")), normVehicle)));
+                 sortedById(RecordList<Vehicle>(normList(serverAnswer(pc, QStringLiteral("/vehicles")), normVehicle))));
         if (orderId > 0) {
             QCoro::waitFor(pc.loader->loadWorkOrderDetails(orderId));
             const QString base = QStringLiteral("/work-orders/%1").arg(orderId);
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!cursor.isEmpty());
         QCOMPARE(b->state().customers.size(), 2);
 
-        const QList<Customer> held = a->state().customers; // the saves below replace the state's list
+        const QList<Customer> held = a->state().customers.toList(); // the saves below replace the state's list
         for (Customer c : held) {
             if (c.first_name == QLatin1String("Cat")) {
                 a->outbox->deleteRecord(QStringLiteral("customer"), c.id, c.first_name);

@@ -169,7 +169,7 @@ void TestDashboard::openListStopsAtEight()
     QVERIFY(!f.page.nothingOpen()->isVisibleTo(&f.page));
 
     // A work order completed elsewhere leaves the list and the count at once.
-    QList<WorkOrder> orders = f.store.state().workOrders;
+    QList<WorkOrder> orders = f.store.state().workOrders.toList();
     orders[0].status = "completed";
     f.store.update({.workOrders = orders});
     QCOMPARE(f.page.statTiles().at(3)->value(), QStringLiteral("11"));

@@ -233,14 +233,14 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, value);
         EditorFixture f;
-        QList<Customer> customers = f.state().customers;
+        QList<Customer> customers = f.state().customers.toList();
         for (Customer& c : customers) {
             if (c.id == 1) {
                 c.email = QStringLiteral("ann.baker.longname@example-mail.test");
                 c.address = QStringLiteral("12 Elm Street");
             }
         }
-        QList<Vehicle> vehicles = f.state().vehicles;
+        QList<Vehicle> vehicles = f.state().vehicles.toList();
         for (Vehicle& v : vehicles) {
             if (v.id == 10) {
                 v.vin = QStringLiteral("1FTFW1ET5DFC10042");
@@ -361,7 +361,7 @@ private slots:
     {
         EditorFixture f;
         EditorPage* page = f.open(Route::workOrder(100));
-        const QList<WorkOrder> before = f.state().workOrders;
+        const QList<WorkOrder> before = f.state().workOrders.toList();
 
         QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier); // nothing changed: nothing happens
         QVERIFY(f.state().pending.isEmpty());
@@ -454,7 +454,7 @@ private slots:
 
         // A refresh changes the record while the user is typing: the typing wins.
         QTest::keyClicks(rebuilt->sheet()->textField(QStringLiteral("diagnosis")), QStringLiteral("Worn clutch"));
-        QList<WorkOrder> orders = f.state().workOrders;
+        QList<WorkOrder> orders = f.state().workOrders.toList();
         for (WorkOrder& o : orders) {
             if (o.id == 555)
                 o.order_number = QStringLiteral("1003");

@@ -218,7 +218,7 @@ void TestWorkOrderList::followsTheStateRowByRow()
     QCOMPARE(model->idAt(f.page.table()->selectedSourceRow()), 1);
 
     AppState state = f.store.state();
-    QList<WorkOrder>& orders = state.workOrders;
+    QList<WorkOrder> orders = state.workOrders.toList();
     if (change == QLatin1String("edit")) {
         orders[2].complaint = "Check engine light, flashing";
     } else if (change == QLatin1String("prepend")) {
@@ -233,13 +233,14 @@ void TestWorkOrderList::followsTheStateRowByRow()
     } else if (change == QLatin1String("reorder")) {
         std::reverse(orders.begin(), orders.end());
     } else if (change == QLatin1String("vehicle")) {
-        state.vehicles[0].model = "Ranger";
+        state.vehicles.edit(0, [](Vehicle& v) { v.model = "Ranger"; });
     } else if (change == QLatin1String("customer")) {
-        state.customers[1].last_name = "Ortega-Ruiz";
+        state.customers.edit(1, [](Customer& c) { c.last_name = "Ortega-Ruiz"; });
     } else if (change == QLatin1String("user")) {
         state.user = SessionUser{99, QStringLiteral("Ann Other"), QStringLiteral("admin")};
         orders.removeAt(4);
     }
+    state.workOrders = orders;
 
     QSignalSpy resetSpy(model, &QAbstractItemModel::modelReset);
     Ids insertedIds;
@@ -328,7 +329,7 @@ void TestWorkOrderList::assignmentOnThisPcShowsAtOnce()
         if (model->idAt(row) == 1)
             f.page.table()->selectSourceRow(row);
     }
-    QList<WorkOrder> orders = f.store.state().workOrders;
+    QList<WorkOrder> orders = f.store.state().workOrders.toList();
     orders[2].complaint = "Check engine light, flashing";
     f.store.update({.workOrders = orders});
     QCOMPARE(f.page.model()->tab(), WorkOrderTab::Mine);
@@ -347,7 +348,7 @@ void TestWorkOrderList::waitingMarkFollowsTheOutbox()
     QVERIFY(!proxy->index(f.rowShowing(1), 0).data(WorkOrderListModel::WaitingRole).toBool());
 
     // The server accepts it: the id and number replace the local ones and the mark goes.
-    QList<WorkOrder> orders = f.store.state().workOrders;
+    QList<WorkOrder> orders = f.store.state().workOrders.toList();
     orders[0].id = 6;
     orders[0].order_number = "1006";
     f.store.update({.workOrders = orders, .pending = QList<OutboxEntry>{}});
@@ -449,7 +450,7 @@ void TestWorkOrderList::openingAWorkOrderResetsTheList()
 
     f.navigation.push(Route::workOrder(2));
     // Saved in the editor above the list: now assigned to this technician.
-    QList<WorkOrder> orders = f.store.state().workOrders;
+    QList<WorkOrder> orders = f.store.state().workOrders.toList();
     orders[2].employee_id = kTechnicianId;
     orders[2].complaint = "Check engine light again";
     f.store.update({.workOrders = orders, .myOrderIds = Ids{1, 3, 2}});
@@ -489,7 +490,7 @@ void TestWorkOrderList::tenYearsOfWorkOrdersStaySmooth()
     page.show();
     page.searchBox()->setText(QStringLiteral("model12 last"));
     page.selectTab(WorkOrderTab::All);
-    QList<WorkOrder> orders = store.state().workOrders;
+    QList<WorkOrder> orders = store.state().workOrders.toList();
     orders[0].complaint = "Changed";
     store.update({.workOrders = orders});
     QVERIFY(page.table()->model()->rowCount() > 0);
