@@ -89,6 +89,7 @@ ApiServer::ApiServer(Database &db, WorkerPool &pool, QObject *parent) : QObject(
     addAccountRoutes(m_router);
     addRecordRoutes(m_router);
     addWorkOrderRoutes(m_router);
+    addAttachmentRoutes(m_router);
     addShopRoutes(m_router);
     addVinRoutes(m_router, m_vinDecoder);
 

@@ -24,6 +24,7 @@ inline constexpr const char *kVehicle = "vehicle";
 inline constexpr const char *kWorkOrder = "work_order";
 inline constexpr const char *kEmployee = "employee";
 inline constexpr const char *kInventory = "inventory";
+inline constexpr const char *kChecklistItem = "inspection_item";
 
 // The shop's next number. Changes run one at a time and this update holds the shop's row until
 // commit, so a reader that sees a number also sees every change numbered up to it.

@@ -1,6 +1,7 @@
 #include "checklist.h"
 
 #include "audit.h"
+#include "changes.h"
 #include "records.h"
 #include "rows.h"
 
@@ -36,11 +37,15 @@ std::optional<QJsonObject> fetch(Database &db, qint64 shopId, qint64 id)
     return toJson(*q);
 }
 
-} // namespace
-
-Result<QJsonArray> list(Database &db, const Session &who)
+Result<QJsonArray> rows(Database &db, const Session &who, std::optional<qint64> after)
 {
-    auto q = db.run(kSelect + QStringLiteral("WHERE shop_id = ? ORDER BY sort_order, id"), {who.shopId});
+    QVariantList args{who.shopId};
+    QString where = QStringLiteral("WHERE shop_id = ? ");
+    if (after) {
+        where += QStringLiteral("AND change_seq > ? ");
+        args << *after;
+    }
+    auto q = db.run(kSelect + where + QStringLiteral("ORDER BY sort_order, id"), args);
     if (!q)
         return storageFault();
     QJsonArray out;
@@ -49,15 +54,30 @@ Result<QJsonArray> list(Database &db, const Session &who)
     return out;
 }
 
+} // namespace
+
+Result<QJsonArray> list(Database &db, const Session &who)
+{
+    return rows(db, who, std::nullopt);
+}
+
+Result<QJsonObject> since(Database &db, const Session &who, const QString &cursor)
+{
+    return changes::since(db, who, cursor, changes::kChecklistItem, [&](std::optional<qint64> after) { return rows(db, who, after); });
+}
+
 Result<QJsonObject> create(Database &db, const Session &who, Fields &body)
 {
     const auto values = read(body);
     if (!values)
         return body.fault();
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq)
+        return storageFault();
     QVariantList args{who.shopId};
-    args << *values;
-    auto id = db.insert(QStringLiteral("INSERT INTO inspection_items (shop_id, category, name, measure_label, sort_order, active) "
-                                       "VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
+    args << *values << *seq;
+    auto id = db.insert(QStringLiteral("INSERT INTO inspection_items (shop_id, category, name, measure_label, sort_order, active, change_seq) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id"),
                         args);
     if (!id)
         return storageFault();
@@ -73,10 +93,13 @@ Result<QJsonObject> update(Database &db, const Session &who, qint64 id, Fields &
     const auto values = read(body);
     if (!values)
         return body.fault();
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq)
+        return storageFault();
     QVariantList args = *values;
-    args << who.shopId << id;
-    auto q = db.run(QStringLiteral("UPDATE inspection_items SET category = ?, name = ?, measure_label = ?, sort_order = ?, active = ? "
-                                   "WHERE shop_id = ? AND id = ?"),
+    args << *seq << who.shopId << id;
+    auto q = db.run(QStringLiteral("UPDATE inspection_items SET category = ?, name = ?, measure_label = ?, sort_order = ?, active = ?, "
+                                   "change_seq = ? WHERE shop_id = ? AND id = ?"),
                     args);
     if (!q)
         return storageFault();
@@ -94,7 +117,10 @@ Done remove(Database &db, const Session &who, qint64 id)
     const auto item = fetch(db, who.shopId, id);
     if (!item)
         return notFound(QStringLiteral("checklist item"));
-    if (!db.run(QStringLiteral("DELETE FROM inspection_items WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+    // Inspections keep their own copy of each item (item_id is a plain number), so none changes.
+    const auto seq = changes::next(db, who.shopId);
+    if (!seq || !db.run(QStringLiteral("DELETE FROM inspection_items WHERE shop_id = ? AND id = ?"), {who.shopId, id})
+        || !changes::tombstone(db, who.shopId, changes::kChecklistItem, id, *seq)
         || !audit(db, who, QStringLiteral("delete"), QStringLiteral("inspection_item"), id,
                   QStringLiteral("Deleted checklist item %1").arg(item->value(QStringLiteral("name")).toString())))
         return storageFault();

@@ -266,6 +266,50 @@ const char *const kVersion7[] = {
     "INSERT INTO sync_epoch (id, epoch) VALUES (1, {random id})",
 };
 
+// A work order's photos, files and signatures, their bytes kept beside them (last in each row, so
+// a list that reads the other columns leaves them alone); they go with their work order. The
+// checklist joins the lists a client refreshes by change number.
+const char *const kVersion8[] = {
+    R"(CREATE TABLE work_order_photos (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        work_order_id BIGINT NOT NULL REFERENCES work_orders(id) ON DELETE CASCADE,
+        caption TEXT,
+        inspection_result_key TEXT,
+        mime_type TEXT NOT NULL,
+        size_bytes BIGINT NOT NULL,
+        uploaded_by BIGINT,
+        uploaded_by_name TEXT,
+        created_at TEXT NOT NULL,
+        data {blob} NOT NULL))",
+    "CREATE INDEX work_order_photos_order ON work_order_photos(shop_id, work_order_id)",
+    R"(CREATE TABLE work_order_files (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        work_order_id BIGINT NOT NULL REFERENCES work_orders(id) ON DELETE CASCADE,
+        original_name TEXT NOT NULL,
+        mime_type TEXT NOT NULL,
+        size_bytes BIGINT NOT NULL,
+        uploaded_by BIGINT,
+        uploaded_by_name TEXT,
+        created_at TEXT NOT NULL,
+        data {blob} NOT NULL))",
+    "CREATE INDEX work_order_files_order ON work_order_files(shop_id, work_order_id)",
+    R"(CREATE TABLE work_order_signatures (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        work_order_id BIGINT NOT NULL REFERENCES work_orders(id) ON DELETE CASCADE,
+        kind TEXT NOT NULL,
+        signed_name TEXT,
+        signed_at TEXT NOT NULL,
+        mime_type TEXT NOT NULL,
+        uploaded_by BIGINT,
+        data {blob} NOT NULL))",
+    "CREATE INDEX work_order_signatures_order ON work_order_signatures(shop_id, work_order_id, kind)",
+    "ALTER TABLE inspection_items ADD COLUMN change_seq BIGINT NOT NULL DEFAULT 0",
+    "CREATE INDEX inspection_items_changes ON inspection_items(shop_id, change_seq)",
+};
+
 struct Migration {
     int version;
     QStringList statements;
@@ -286,7 +330,7 @@ QList<Migration> migrations()
         return out;
     };
     return {{1, v1}, {2, v2}, {3, list(kVersion3)}, {4, list(kVersion4)}, {5, list(kVersion5)}, {6, list(kVersion6)},
-            {7, list(kVersion7)}};
+            {7, list(kVersion7)}, {8, list(kVersion8)}};
 }
 
 QString forDialect(QString sql, Dialect d)

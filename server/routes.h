@@ -10,6 +10,7 @@ class VinDecoder;
 void addAccountRoutes(Router &router);
 void addRecordRoutes(Router &router); // customers, vehicles, inventory
 void addWorkOrderRoutes(Router &router); // work orders, inspections, payments
+void addAttachmentRoutes(Router &router); // a work order's photos, files and signatures
 void addShopRoutes(Router &router); // shop, settings, jobs, checklist, audit log, libraries
 void addVinRoutes(Router &router, VinDecoder &decoder); // VIN decoding, which may ask an outside decoder
 

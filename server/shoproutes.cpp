@@ -54,7 +54,11 @@ void addShopRoutes(Router &router)
     }));
     router.add(del, QStringLiteral("/jobs/{id}"), adminOnly([](Request &r) { return finish(jobs::remove(r.db, r.user, r.id())); }));
 
-    router.add(get, QStringLiteral("/inspection-items"), [](Request &r) { return answer(checklist::list(r.db, r.user)); });
+    router.add(get, QStringLiteral("/inspection-items"), [](Request &r) {
+        if (const auto since = sinceCursor(r))
+            return answer(checklist::since(r.db, r.user, *since));
+        return answer(checklist::list(r.db, r.user));
+    });
     router.add(post, QStringLiteral("/inspection-items"), adminOnly([](Request &r) {
         Fields f(r.body.toObject());
         return answer(checklist::create(r.db, r.user, f), 201);

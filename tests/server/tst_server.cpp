@@ -1,7 +1,10 @@
 // HTTP-level tests of tavrel-server: each run starts the real binary on a free loopback port over
 // a fresh database (SQLite file or a new PostgreSQL database) and talks to it as the client does.
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -34,6 +37,7 @@ struct Answer {
     QByteArray retryAfter;
     QByteArray cacheControl;
     QByteArray noSniff;
+    QByteArray disposition;
     QJsonValue json;
 
     QJsonObject obj() const { return json.toObject(); }
@@ -117,6 +121,32 @@ QJsonObject payment(const char *key, double amount)
 {
     return QJsonObject{{"payment_key", key}, {"amount", amount}, {"method", "cash"}, {"reference", QJsonValue::Null},
                        {"notes", QJsonValue::Null}, {"paid_at", "2024-05-01T15:00:00.000Z"}};
+}
+
+// An image encoded as the client encodes photos (JPEG) and signatures (PNG); the colour tells
+// one upload from another.
+QByteArray encoded(const char *format, QColor colour, int width = 64, int height = 48)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    QPainter(&image).fillRect(0, 0, width / 2, height / 2, Qt::black);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return out;
+}
+
+QString dataAddress(const char *mime, const QByteArray &bytes)
+{
+    return QStringLiteral("data:%1;base64,").arg(QLatin1String(mime)) + QString::fromLatin1(bytes.toBase64());
+}
+
+QStringList sortedKeys(const QJsonObject &o)
+{
+    QStringList keys = o.keys();
+    keys.sort();
+    return keys;
 }
 
 // A stand-in for a vPIC "DecodeVinValues" decoder on a loopback port: answers each VIN as told,
@@ -255,7 +285,22 @@ private slots:
     void technicianOfTheShop();
     void overlongSignInEmail_data();
     void overlongSignInEmail();
+    void attachmentsOfAnotherShop_data();
+    void attachmentsOfAnotherShop();
+    void uploadRefused_data();
+    void uploadRefused();
+    void fileDownload_data();
+    void fileDownload();
+    void largestFileGoesThrough();
+    void photosKeepTheirFinding();
+    void signaturesNewestOfKind();
+    void attachmentChangesAudited();
+    void deletedWorkOrderTakesAttachments();
+    void checklistOrder();
+    void deletedChecklistItemLeavesInspections();
+    // Stops the server: last.
     void sigtermExitsCleanly();
+
 
 private:
     CliResult cli(const QStringList &args, const QByteArray &password, bool passwordOnStdin = false);
@@ -277,6 +322,10 @@ private:
     QString cursorOf(const QString &path, const QString &token);
     // Runs a statement on the server's database behind its back.
     bool onServerDatabase(const QString &sql);
+    // The first value a query on the server's database answers; nullopt when it fails.
+    std::optional<QVariant> valueOnServerDatabase(const QString &sql);
+    // A photo, a file and a signature on m_order, made once, for the tests that only address them.
+    bool ensureAttachments();
 
     QTemporaryDir m_dir;
     QString m_bin;
@@ -291,6 +340,7 @@ private:
     QString m_adminA, m_writerA, m_techA, m_adminB;
     qint64 m_techId = 0, m_writerId = 0, m_adminAId = 0;
     qint64 m_customer = 0, m_vehicle = 0, m_order = 0, m_myOrder = 0;
+    qint64 m_photo = 0, m_file = 0, m_item = 0;
 };
 
 // ---------------------------------------------------------------- fixture
@@ -353,6 +403,7 @@ Answer TestServer::callRaw(const QByteArray &method, const QString &path, const 
     a.retryAfter = reply->rawHeader("Retry-After");
     a.cacheControl = reply->rawHeader("Cache-Control");
     a.noSniff = reply->rawHeader("X-Content-Type-Options");
+    a.disposition = reply->rawHeader("Content-Disposition");
     if (!a.body.isEmpty() && a.contentType.startsWith("application/json")) {
         // "null" and other bare values are valid answers too
         const QJsonDocument doc = QJsonDocument::fromJson("[" + a.body + "]");
@@ -424,6 +475,9 @@ QString TestServer::substitute(QString path) const
     path.replace(QLatin1String("{order}"), QString::number(m_order));
     path.replace(QLatin1String("{mine}"), QString::number(m_myOrder));
     path.replace(QLatin1String("{tech}"), QString::number(m_techId));
+    path.replace(QLatin1String("{photo}"), QString::number(m_photo));
+    path.replace(QLatin1String("{file}"), QString::number(m_file));
+    path.replace(QLatin1String("{item}"), QString::number(m_item));
     return path;
 }
 
@@ -439,8 +493,13 @@ QString TestServer::cursorOf(const QString &path, const QString &token)
 
 bool TestServer::onServerDatabase(const QString &sql)
 {
+    return valueOnServerDatabase(sql).has_value();
+}
+
+std::optional<QVariant> TestServer::valueOnServerDatabase(const QString &sql)
+{
     const QString name = QStringLiteral("behind-the-server");
-    bool ok = false;
+    std::optional<QVariant> value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_dbUrl.isEmpty() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
         if (m_dbUrl.isEmpty()) {
@@ -454,11 +513,28 @@ bool TestServer::onServerDatabase(const QString &sql)
             db.setPassword(u.password());
             db.setDatabaseName(u.path().mid(1));
         }
-        ok = db.open() && QSqlQuery(db).exec(sql);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                value = q.next() ? q.value(0) : QVariant();
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return ok;
+    return value;
+}
+
+bool TestServer::ensureAttachments()
+{
+    if (m_photo > 0)
+        return true;
+    const QString base = QStringLiteral("/work-orders/%1").arg(m_order);
+    m_photo = call("POST", base + "/photos", m_techA, QJsonObject{{"image", dataAddress("image/jpeg", encoded("JPEG", Qt::red))}, {"caption", QJsonValue::Null}}).id();
+    m_file = call("POST", base + "/files", m_techA,
+                  QJsonObject{{"file", dataAddress("application/octet-stream", "%PDF-1.4\n%%EOF\n")}, {"name", "scan.pdf"}}).id();
+    const Answer signature = call("POST", base + "/signatures", m_writerA,
+                                  QJsonObject{{"kind", "total_due"}, {"image", dataAddress("image/png", encoded("PNG", Qt::blue))}, {"signed_name", "Maria"}});
+    return m_photo > 0 && m_file > 0 && signature.status == 201;
 }
 
 void TestServer::initTestCase()
@@ -537,6 +613,8 @@ void TestServer::initTestCase()
     m_order = makeWorkOrder(m_vehicle, QJsonValue::Null);
     m_myOrder = makeWorkOrder(m_vehicle, m_techId);
     QVERIFY(m_customer > 0 && m_vehicle > 0 && m_order > 0 && m_myOrder > 0);
+    m_item = call("POST", "/inspection-items", m_adminA, QJsonObject{{"category", "Fluids"}, {"name", "Oil level"}}).id();
+    QVERIFY(m_item > 0);
 }
 
 void TestServer::cleanupTestCase()
@@ -906,6 +984,9 @@ void TestServer::roleRefused_data()
     QTest::newRow("writer edits the shop") << "writer" << QByteArray("PUT") << "/shop" << QByteArray(R"({"name":"Mine now"})");
     QTest::newRow("technician adds a checklist item") << "tech" << QByteArray("POST") << "/inspection-items"
                                                       << QByteArray(R"({"category":"A","name":"B"})");
+    QTest::newRow("writer edits a checklist item") << "writer" << QByteArray("PUT") << "/inspection-items/{item}"
+                                                   << QByteArray(R"({"category":"A","name":"B"})");
+    QTest::newRow("technician deletes a checklist item") << "tech" << QByteArray("DELETE") << "/inspection-items/{item}" << QByteArray();
 }
 
 void TestServer::roleRefused()
@@ -2013,6 +2094,12 @@ void TestServer::sinceBringsOnlyChanges_data()
                                   {"password", "sync-password"}});
     QTest::newRow("employees") << "/employees" << people
                                << QJsonObject{{"first_name", "Syd"}, {"last_name", "Renamed"}, {"email", "sync-a@alpha.test"}, {"role", "service_writer"}};
+    // Listed by sort_order before id: the changes come in that order too.
+    QTest::newRow("checklist items") << "/inspection-items"
+                                     << QJsonArray{QJsonObject{{"category", "Sync"}, {"name", "One"}, {"sort_order", 9}},
+                                                   QJsonObject{{"category", "Sync"}, {"name", "Two"}}, QJsonObject{{"category", "Sync"}, {"name", "Three"}},
+                                                   QJsonObject{{"category", "Sync"}, {"name", "Four"}, {"sort_order", -1}}}
+                                     << QJsonObject{{"category", "Sync"}, {"name", "One changed"}, {"sort_order", 9}, {"active", false}};
     QTest::newRow("work orders") << "/work-orders"
                                  << QJsonArray{QJsonObject{{"status", "open"}, {"labor", 10}}, QJsonObject{{"status", "open"}},
                                                QJsonObject{{"status", "open"}, {"labor", 20}},
@@ -2756,6 +2843,332 @@ void TestServer::sigtermExitsCleanly()
     QVERIFY(m_server.waitForFinished(15000));
     QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_server.exitCode(), 0);
+}
+
+// ---------------------------------------------------------------- photos, files, signatures
+
+void TestServer::attachmentsOfAnotherShop_data()
+{
+    QTest::addColumn<bool>("otherShop"); // else shop A itself, through another of its work orders
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+    const QJsonObject photo{{"image", dataAddress("image/jpeg", encoded("JPEG", Qt::green))}};
+    const QJsonObject file{{"file", dataAddress("application/octet-stream", "hello")}, {"name", "a.txt"}};
+    const QJsonObject signature{{"kind", "total_due"}, {"image", dataAddress("image/png", encoded("PNG", Qt::green))}};
+    const QString order = QStringLiteral("/work-orders/{order}");
+    QTest::newRow("list photos") << true << QByteArray("GET") << order + "/photos" << QJsonObject();
+    QTest::newRow("list files") << true << QByteArray("GET") << order + "/files" << QJsonObject();
+    QTest::newRow("list signatures") << true << QByteArray("GET") << order + "/signatures" << QJsonObject();
+    QTest::newRow("photo image") << true << QByteArray("GET") << order + "/photos/{photo}/image" << QJsonObject();
+    QTest::newRow("signature image") << true << QByteArray("GET") << order + "/signatures/total_due/image" << QJsonObject();
+    QTest::newRow("download") << true << QByteArray("GET") << order + "/files/{file}/download" << QJsonObject();
+    QTest::newRow("add photo") << true << QByteArray("POST") << order + "/photos" << photo;
+    QTest::newRow("add file") << true << QByteArray("POST") << order + "/files" << file;
+    QTest::newRow("add signature") << true << QByteArray("POST") << order + "/signatures" << signature;
+    QTest::newRow("delete photo") << true << QByteArray("DELETE") << order + "/photos/{photo}" << QJsonObject();
+    QTest::newRow("delete file") << true << QByteArray("DELETE") << order + "/files/{file}" << QJsonObject();
+    const QString mine = QStringLiteral("/work-orders/{mine}");
+    QTest::newRow("photo under another work order") << false << QByteArray("GET") << mine + "/photos/{photo}/image" << QJsonObject();
+    QTest::newRow("download under another work order") << false << QByteArray("GET") << mine + "/files/{file}/download" << QJsonObject();
+    QTest::newRow("delete photo under another work order") << false << QByteArray("DELETE") << mine + "/photos/{photo}" << QJsonObject();
+    QTest::newRow("delete file under another work order") << false << QByteArray("DELETE") << mine + "/files/{file}" << QJsonObject();
+    QTest::newRow("work order that does not exist") << false << QByteArray("POST") << "/work-orders/999999999/photos" << photo;
+}
+
+void TestServer::attachmentsOfAnotherShop()
+{
+    QFETCH(bool, otherShop);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+    QVERIFY(ensureAttachments());
+    const QString base = QStringLiteral("/work-orders/%1").arg(m_order);
+    const int signatures = call("GET", base + "/signatures", m_adminA).arr().size();
+    const Answer a = call(method, substitute(path), otherShop ? m_adminB : m_adminA, body.isEmpty() ? QJsonValue() : QJsonValue(body));
+    QCOMPARE(a.status, 404);
+    QVERIFY(!a.error().isEmpty());
+    // Nothing of shop A's changed or moved.
+    QCOMPARE(call("GET", base + QStringLiteral("/photos/%1/image").arg(m_photo), m_techA).status, 200);
+    QCOMPARE(call("GET", base + QStringLiteral("/files/%1/download").arg(m_file), m_techA).status, 200);
+    QCOMPARE(call("GET", base + "/signatures", m_adminA).arr().size(), signatures);
+    QCOMPARE(call("GET", QStringLiteral("/work-orders/%1/photos").arg(m_myOrder), m_adminA).arr().size(), 0);
+}
+
+void TestServer::uploadRefused_data()
+{
+    QTest::addColumn<QString>("what"); // photos, files or signatures
+    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // a part of the error
+
+    const QByteArray jpeg = encoded("JPEG", Qt::red);
+    const QString jpegBase64 = QString::fromLatin1(jpeg.toBase64());
+    auto photo = [](const QString &image) { return QJsonObject{{"image", image}, {"caption", QJsonValue::Null}}; };
+    auto signature = [](const QString &kind, const QString &image) { return QJsonObject{{"kind", kind}, {"image", image}}; };
+    auto file = [](const QString &address) { return QJsonObject{{"file", address}, {"name", "big.bin"}}; };
+    const QString notAddress = QStringLiteral("data: address");
+    const QString notBase64 = QStringLiteral("not valid Base64");
+    const QString notImage = QStringLiteral("That file is not an image.");
+
+    QTest::newRow("no image") << "photos" << QJsonObject{{"caption", "x"}} << 400 << notAddress;
+    QTest::newRow("bare Base64") << "photos" << photo(jpegBase64) << 400 << notAddress;
+    QTest::newRow("data address not in Base64") << "photos" << photo("data:image/jpeg,abc") << 400 << notAddress;
+    QTest::newRow("stray character") << "photos" << photo("data:image/jpeg;base64,QUJD@EVG") << 400 << notBase64;
+    QTest::newRow("padding left off") << "photos" << photo("data:image/jpeg;base64," + jpegBase64.chopped(jpegBase64.endsWith("==") ? 2 : 1))
+                                      << 400 << notBase64;
+    QTest::newRow("line breaks") << "files" << file("data:text/plain;base64,QUJD\nREVG") << 400 << notBase64;
+    QTest::newRow("URL-safe alphabet") << "files" << file("data:text/plain;base64,-_-_") << 400 << notBase64;
+    QTest::newRow("padding inside") << "files" << file("data:text/plain;base64,QQ==QQ==") << 400 << notBase64;
+    QTest::newRow("PDF as a photo") << "photos" << photo(dataAddress("image/jpeg", "%PDF-1.4\n%%EOF\n")) << 400 << notImage;
+    QTest::newRow("cut-off JPEG as a photo") << "photos" << photo(dataAddress("image/jpeg", jpeg.left(jpeg.size() / 2))) << 400 << notImage;
+    QTest::newRow("cut-off PNG as a photo") << "photos" << photo(dataAddress("image/png", encoded("PNG", Qt::red).left(40))) << 400 << notImage;
+    QTest::newRow("text as a signature") << "signatures" << signature("total_due", dataAddress("image/png", "not a picture")) << 400 << notImage;
+    QTest::newRow("unknown signature kind") << "signatures" << signature("witness", dataAddress("image/png", encoded("PNG", Qt::red))) << 400
+                                            << QStringLiteral("total_due, terms");
+    const QByteArray over(20 * 1024 * 1024 + 1, 'x');
+    QTest::newRow("file over 20 MB") << "files" << file(dataAddress("application/octet-stream", over)) << 413 << QStringLiteral("20 MB");
+    QTest::newRow("photo over 20 MB") << "photos" << photo(dataAddress("image/jpeg", over)) << 413 << QStringLiteral("20 MB");
+}
+
+// A refused upload stores nothing and logs nothing.
+void TestServer::uploadRefused()
+{
+    QFETCH(QString, what);
+    QFETCH(QJsonObject, body);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString list = QStringLiteral("/work-orders/%1/%2").arg(m_myOrder).arg(what);
+    const int before = call("GET", list, m_adminA).arr().size();
+    const int logged = call("GET", "/audit-log?limit=1000", m_adminA).arr().size();
+    const Answer a = call("POST", list, m_techA, body);
+    QCOMPARE(a.status, status);
+    QVERIFY2(a.error().contains(message), qPrintable(a.error()));
+    QCOMPARE(call("GET", list, m_adminA).arr().size(), before);
+    QCOMPARE(call("GET", "/audit-log?limit=1000", m_adminA).arr().size(), logged);
+}
+
+void TestServer::fileDownload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("disposition");
+    const QByteArray pdf = "%PDF-1.7\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
+    QTest::newRow("PDF named as text") << "notes.txt" << pdf << QByteArray("application/pdf") << QByteArray(R"(attachment; filename="notes.txt")");
+    QTest::newRow("PNG named as PDF") << "scan.pdf" << encoded("PNG", Qt::red) << QByteArray("image/png") << QByteArray(R"(attachment; filename="scan.pdf")");
+    QTest::newRow("scan-tool text") << "codes.bin" << QByteArray("P0420 Catalyst efficiency\r\nP0171 Lean — bank 1\n")
+                                    << QByteArray("text/plain; charset=utf-8") << QByteArray(R"(attachment; filename="codes.bin")");
+    QTest::newRow("HTML is served as text") << "report.html" << QByteArray("<html><script>alert(1)</script></html>")
+                                            << QByteArray("text/plain; charset=utf-8") << QByteArray(R"(attachment; filename="report.html")");
+    QTest::newRow("binary") << "dump.txt" << binary << QByteArray("application/octet-stream") << QByteArray(R"(attachment; filename="dump.txt")");
+    QTest::newRow("ZIP") << "logs.zip" << QByteArray("PK\x03\x04\x14\x00\x00\x00rest of it", 22) << QByteArray("application/zip")
+                         << QByteArray(R"(attachment; filename="logs.zip")");
+    QTest::newRow("path and quote in the name") << R"(../../x".pdf)" << pdf << QByteArray("application/pdf") << QByteArray(R"(attachment; filename="x.pdf")");
+    QTest::newRow("Windows path and a line break") << "C:\\Users\\me\\re\r\nport.pdf" << pdf << QByteArray("application/pdf")
+                                                   << QByteArray(R"(attachment; filename="report.pdf")");
+    QTest::newRow("nothing left of the name") << "../.." << pdf << QByteArray("application/pdf") << QByteArray(R"(attachment; filename="file")");
+    // The override would show "invoiceexe.pdf" while the name ends in .exe.
+    QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Efdp.exe") << binary << QByteArray("application/octet-stream")
+                                            << QByteArray(R"(attachment; filename="invoicefdp.exe")");
+    QTest::newRow("non-ASCII name") << QStringLiteral("Prüfung 100%.pdf") << pdf << QByteArray("application/pdf")
+                                    << QByteArray(R"(attachment; filename="Pr_fung 100_.pdf"; filename*=UTF-8''Pr%C3%BCfung%20100%25.pdf)");
+}
+
+// What a download is served as comes from its bytes; its name only names it, and safely.
+void TestServer::fileDownload()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, disposition);
+    const QString base = QStringLiteral("/work-orders/%1/files").arg(m_myOrder);
+    const Answer posted = call("POST", base, m_techA, QJsonObject{{"file", dataAddress("application/octet-stream", bytes)}, {"name", name}});
+    QCOMPARE(posted.status, 201);
+    const QJsonObject listed = findById(call("GET", base, m_techA).arr(), posted.id());
+    QCOMPARE(listed, posted.obj());
+    QCOMPARE(sortedKeys(listed), (QStringList{"created_at", "id", "mime_type", "original_name", "size_bytes", "uploaded_by_name"}));
+    QCOMPARE(listed.value("original_name").toString(), name);
+    QCOMPARE(listed.value("mime_type").toString(), QString::fromLatin1(type));
+    QCOMPARE(listed.value("size_bytes").toInteger(), bytes.size());
+    QCOMPARE(listed.value("uploaded_by_name").toString(), QStringLiteral("Ted Tech"));
+
+    const Answer got = call("GET", QStringLiteral("%1/%2/download").arg(base).arg(posted.id()), m_writerA);
+    QCOMPARE(got.status, 200);
+    QCOMPARE(got.body, bytes);
+    QCOMPARE(got.contentType, type);
+    QCOMPARE(got.disposition, disposition);
+    QCOMPARE(got.noSniff, QByteArray("nosniff"));
+}
+
+// The largest file allowed passes the HTTP layer's body limit and comes back whole.
+void TestServer::largestFileGoesThrough()
+{
+    QByteArray bytes(20 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); i += 4096)
+        bytes[i] = char(i / 4096);
+    const QString base = QStringLiteral("/work-orders/%1/files").arg(m_myOrder);
+    const Answer posted = call("POST", base, m_techA, QJsonObject{{"file", dataAddress("application/octet-stream", bytes)}, {"name", "full.bin"}});
+    QCOMPARE(posted.status, 201);
+    QCOMPARE(posted.obj().value("size_bytes").toInteger(), bytes.size());
+    const Answer got = call("GET", QStringLiteral("%1/%2/download").arg(base).arg(posted.id()), m_techA);
+    QCOMPARE(got.status, 200);
+    QVERIFY(got.body == bytes);
+    QCOMPARE(call("DELETE", QStringLiteral("%1/%2").arg(base).arg(posted.id()), m_techA).status, 204);
+}
+
+void TestServer::photosKeepTheirFinding()
+{
+    const qint64 order = makeWorkOrder(m_vehicle, m_techId);
+    const QString base = QStringLiteral("/work-orders/%1/photos").arg(order);
+    const QByteArray jpeg = encoded("JPEG", Qt::red);
+    const QByteArray png = encoded("PNG", Qt::yellow);
+    const Answer general = call("POST", base, m_techA, QJsonObject{{"image", dataAddress("image/jpeg", jpeg)}, {"caption", QJsonValue::Null}});
+    QCOMPARE(general.status, 201);
+    // The finding's inspection is not saved yet; the photo keeps its key all the same. Its type is
+    // what the bytes are, not what the address claims.
+    const Answer finding = call("POST", base, m_writerA, QJsonObject{{"image", dataAddress("image/jpeg", png)}, {"inspection_result_key", "r-unsaved"}});
+    QCOMPARE(finding.status, 201);
+    QVERIFY(call("GET", QStringLiteral("/work-orders/%1/inspection").arg(order), m_techA).json.isNull());
+
+    const QJsonArray photos = call("GET", base, m_techA).arr();
+    QCOMPARE(idsOf(photos), (QList<qint64>{general.id(), finding.id()}));
+    for (const QJsonValue &p : photos)
+        QCOMPARE(sortedKeys(p.toObject()), (QStringList{"caption", "created_at", "id", "inspection_result_key", "uploaded_by_name"}));
+    QVERIFY(photos.at(0).toObject().value("inspection_result_key").isNull());
+    QCOMPARE(photos.at(0).toObject().value("uploaded_by_name").toString(), QStringLiteral("Ted Tech"));
+    QCOMPARE(photos.at(1).toObject().value("inspection_result_key").toString(), QStringLiteral("r-unsaved"));
+    QVERIFY(QDateTime::fromString(photos.at(1).toObject().value("created_at").toString(), Qt::ISODateWithMs).isValid());
+
+    const Answer image = call("GET", QStringLiteral("%1/%2/image").arg(base).arg(finding.id()), m_techA);
+    QCOMPARE(image.status, 200);
+    QCOMPARE(image.contentType, QByteArray("image/png"));
+    QCOMPARE(image.body, png);
+    QCOMPARE(image.noSniff, QByteArray("nosniff"));
+    QCOMPARE(call("GET", QStringLiteral("%1/%2/image").arg(base).arg(general.id()), m_techA).contentType, QByteArray("image/jpeg"));
+
+    // A technician takes a photo off again; a second delete finds nothing.
+    const QString photo = QStringLiteral("%1/%2").arg(base).arg(general.id());
+    QCOMPARE(call("DELETE", photo, m_techA).status, 204);
+    QCOMPARE(call("DELETE", photo, m_techA).status, 404);
+    QCOMPARE(call("GET", photo + "/image", m_techA).status, 404);
+    QCOMPARE(idsOf(call("GET", base, m_techA).arr()), QList<qint64>{finding.id()});
+}
+
+void TestServer::signaturesNewestOfKind()
+{
+    const qint64 order = makeWorkOrder(m_vehicle, QJsonValue::Null);
+    const QString base = QStringLiteral("/work-orders/%1/signatures").arg(order);
+    QCOMPARE(call("GET", base + "/total_due/image", m_techA).status, 404);
+    const QByteArray first = encoded("PNG", Qt::red), second = encoded("PNG", Qt::blue), terms = encoded("PNG", Qt::green);
+    auto sign = [&](const char *kind, const QByteArray &png, const QJsonValue &name) {
+        return call("POST", base, m_techA, QJsonObject{{"kind", kind}, {"image", dataAddress("image/png", png)}, {"signed_name", name}});
+    };
+    const Answer a = sign("total_due", first, "  Maria Lopez ");
+    const Answer b = sign("total_due", second, "Maria Lopez");
+    const Answer c = sign("terms", terms, QJsonValue::Null);
+    QCOMPARE(a.status, 201);
+    QCOMPARE(b.status, 201);
+    QCOMPARE(c.status, 201);
+
+    const QJsonArray list = call("GET", base, m_techA).arr();
+    QCOMPARE(idsOf(list), (QList<qint64>{c.id(), b.id(), a.id()}));
+    QCOMPARE(list.at(0).toObject(), c.obj());
+    QCOMPARE(sortedKeys(list.at(0).toObject()), (QStringList{"id", "kind", "signed_at", "signed_name"}));
+    QVERIFY(list.at(0).toObject().value("signed_name").isNull());
+    QCOMPARE(list.at(2).toObject().value("signed_name").toString(), QStringLiteral("Maria Lopez"));
+    QCOMPARE(list.at(1).toObject().value("kind").toString(), QStringLiteral("total_due"));
+
+    const Answer due = call("GET", base + "/total_due/image", m_techA);
+    QCOMPARE(due.status, 200);
+    QCOMPARE(due.contentType, QByteArray("image/png"));
+    QCOMPARE(due.body, second);
+    QCOMPARE(call("GET", base + "/terms/image", m_techA).body, terms);
+    QCOMPARE(call("GET", base + "/witness/image", m_techA).status, 404);
+}
+
+void TestServer::attachmentChangesAudited()
+{
+    const qint64 order = makeWorkOrder(m_vehicle, QJsonValue::Null);
+    const QString base = QStringLiteral("/work-orders/%1").arg(order);
+    const qint64 photo = call("POST", base + "/photos", m_techA, QJsonObject{{"image", dataAddress("image/jpeg", encoded("JPEG", Qt::red))}}).id();
+    const qint64 file = call("POST", base + "/files", m_techA, QJsonObject{{"file", dataAddress("text/plain", "oil")}, {"name", "oil.txt"}}).id();
+    const qint64 signature = call("POST", base + "/signatures", m_techA,
+                                  QJsonObject{{"kind", "terms"}, {"image", dataAddress("image/png", encoded("PNG", Qt::red))}}).id();
+    QCOMPARE(call("DELETE", QStringLiteral("%1/photos/%2").arg(base).arg(photo), m_writerA).status, 204);
+    QCOMPARE(call("DELETE", QStringLiteral("%1/files/%2").arg(base).arg(file), m_writerA).status, 204);
+
+    QStringList seen;
+    for (const QJsonValue &v : call("GET", "/audit-log?limit=5", m_adminA).arr()) {
+        const QJsonObject e = v.toObject();
+        seen << QStringLiteral("%1 %2 %3 %4").arg(e.value("actor_name").toString(), e.value("action").toString(), e.value("entity_type").toString())
+                    .arg(e.value("entity_id").toInteger());
+    }
+    QCOMPARE(seen, (QStringList{QStringLiteral("Wendy Writer delete work_order_file %1").arg(file),
+                                QStringLiteral("Wendy Writer delete work_order_photo %1").arg(photo),
+                                QStringLiteral("Ted Tech create work_order_signature %1").arg(signature),
+                                QStringLiteral("Ted Tech create work_order_file %1").arg(file),
+                                QStringLiteral("Ted Tech create work_order_photo %1").arg(photo)}));
+}
+
+void TestServer::deletedWorkOrderTakesAttachments()
+{
+    const qint64 order = makeWorkOrder(m_vehicle, QJsonValue::Null);
+    const QString base = QStringLiteral("/work-orders/%1").arg(order);
+    QCOMPARE(call("POST", base + "/photos", m_techA, QJsonObject{{"image", dataAddress("image/jpeg", encoded("JPEG", Qt::red))}}).status, 201);
+    QCOMPARE(call("POST", base + "/files", m_techA, QJsonObject{{"file", dataAddress("text/plain", "x")}, {"name", "x.txt"}}).status, 201);
+    QCOMPARE(call("POST", base + "/signatures", m_techA, QJsonObject{{"kind", "total_due"}, {"image", dataAddress("image/png", encoded("PNG", Qt::red))}})
+                 .status,
+             201);
+    QCOMPARE(call("DELETE", base, m_writerA).status, 204);
+    for (const char *table : {"work_order_photos", "work_order_files", "work_order_signatures"}) {
+        const auto left = valueOnServerDatabase(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE work_order_id = %2").arg(QLatin1String(table)).arg(order));
+        QVERIFY(left.has_value());
+        QCOMPARE(left->toLongLong(), 0);
+    }
+    QCOMPARE(call("GET", base + "/photos", m_techA).status, 404);
+}
+
+// Display order is sort_order, then id; an edit that moves an item moves it in the list.
+void TestServer::checklistOrder()
+{
+    auto add = [&](const char *name, double sortOrder) {
+        const Answer a = call("POST", "/inspection-items", m_adminA,
+                              QJsonObject{{"category", "Order"}, {"name", name}, {"measure_label", "mm"}, {"sort_order", sortOrder}});
+        return a.status == 201 ? a.id() : 0;
+    };
+    const qint64 late = add("Late", 5), tieFirst = add("Tie first", 1), tieSecond = add("Tie second", 1);
+    QVERIFY(late > 0 && tieFirst > 0 && tieSecond > 0);
+    auto order = [&] {
+        QList<qint64> ids;
+        for (const qint64 id : idsOf(call("GET", "/inspection-items", m_techA).arr())) {
+            if (id == late || id == tieFirst || id == tieSecond)
+                ids << id;
+        }
+        return ids;
+    };
+    QCOMPARE(order(), (QList<qint64>{tieFirst, tieSecond, late}));
+    const Answer moved = call("PUT", QStringLiteral("/inspection-items/%1").arg(tieSecond), m_adminA,
+                              QJsonObject{{"category", "Order"}, {"name", "Tie second"}, {"measure_label", "mm"}, {"sort_order", 0.5}});
+    QCOMPARE(moved.status, 200);
+    QCOMPARE(moved.obj().value("sort_order").toDouble(), 0.5);
+    QCOMPARE(order(), (QList<qint64>{tieSecond, tieFirst, late}));
+}
+
+void TestServer::deletedChecklistItemLeavesInspections()
+{
+    const qint64 item = call("POST", "/inspection-items", m_adminA, QJsonObject{{"category", "Tires"}, {"name", "Tread depth"}}).id();
+    QVERIFY(item > 0);
+    const QString path = QStringLiteral("/work-orders/%1/inspection").arg(makeWorkOrder(m_vehicle, m_techId));
+    const QJsonObject result{{"result_key", "t1"}, {"item_id", item}, {"category", "Tires"}, {"name", "Tread depth"}, {"measurement", "4"}};
+    const Answer saved = call("PUT", path, m_techA, QJsonObject{{"status", "completed"}, {"results", QJsonArray{result}}});
+    QCOMPARE(saved.status, 200);
+    QCOMPARE(call("DELETE", QStringLiteral("/inspection-items/%1").arg(item), m_adminA).status, 204);
+    QVERIFY(findById(call("GET", "/inspection-items", m_techA).arr(), item).isEmpty());
+    QCOMPARE(call("GET", path, m_techA).obj(), saved.obj());
 }
 
 QTEST_GUILESS_MAIN(TestServer)
