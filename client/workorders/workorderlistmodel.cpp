@@ -114,10 +114,16 @@ void WorkOrderListModel::onStateChanged(StateFields fields)
     if ((fields & (StateField::WorkOrders | StateField::Vehicles | StateField::Customers))
         && !(m_from.workOrders.isSharedWith(state.workOrders) && m_from.customers.isSharedWith(state.customers)
              && m_from.vehicles.isSharedWith(state.vehicles))) {
-        QList<WorkOrderListRow> rows = workOrderListRows(state, m_from, m_rows);
-        m_from = {state.workOrders, state.vehicles, state.customers};
-        replaceRows(m_rows, std::move(rows), [](const WorkOrderListRow& row) { return row.id; },
-                    [](const WorkOrderListRow& a, const WorkOrderListRow& b) { return a == b; });
+        if (auto changed = changedListRows(state, m_from, m_rows)) {
+            // The same orders in the same places: only the changed rows are touched.
+            m_from = {state.workOrders, state.vehicles, state.customers};
+            replaceRowsAt(m_rows, std::move(*changed));
+        } else {
+            QList<WorkOrderListRow> rows = workOrderListRows(state, m_from, m_rows);
+            m_from = {state.workOrders, state.vehicles, state.customers};
+            replaceRows(m_rows, std::move(rows), [](const WorkOrderListRow& row) { return row.id; },
+                        [](const WorkOrderListRow& a, const WorkOrderListRow& b) { return a == b; });
+        }
     }
     if ((fields & StateField::MyOrderIds) && !m_fromMine.isSharedWith(state.myOrderIds)) {
         m_fromMine = state.myOrderIds;

@@ -106,6 +106,42 @@ QSet<qint64> changedIds(const RecordList<Record>& before, const RecordList<Recor
 
 } // namespace
 
+std::optional<QList<std::pair<qsizetype, WorkOrderListRow>>>
+changedListRows(const AppState& state, const WorkOrderListSources& before, const QList<WorkOrderListRow>& rows)
+{
+    const qsizetype count = state.workOrders.size();
+    if (before.workOrders.size() != count || rows.size() != count)
+        return std::nullopt;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!state.workOrders.sameElement(i, before.workOrders, i) && state.workOrders.at(i).id != before.workOrders.at(i).id)
+            return std::nullopt;
+    }
+    const QSet<qint64> vehicles = changedIds(before.vehicles, state.vehicles);
+    const QSet<qint64> customers = changedIds(before.customers, state.customers);
+    std::optional<RecordLookup> lookup;
+    QList<std::pair<qsizetype, WorkOrderListRow>> changed;
+    for (qsizetype i = 0; i < count; ++i) {
+        const WorkOrder& order = state.workOrders.at(i);
+        bool same = state.workOrders.equalAt(i, before.workOrders, i)
+            && !(order.vehicle_id && vehicles.contains(*order.vehicle_id));
+        if (same && !customers.isEmpty()) {
+            if (!lookup)
+                lookup.emplace(state);
+            const Vehicle* vehicle = lookup->vehicle(order.vehicle_id);
+            const std::optional<qint64> customer = vehicle ? vehicle->customer_id : order.customer_id;
+            same = !(customer && customers.contains(*customer));
+        }
+        if (same)
+            continue;
+        if (!lookup)
+            lookup.emplace(state);
+        WorkOrderListRow row = workOrderListRow(order, *lookup);
+        if (!(row == rows.at(i)))
+            changed.append({i, std::move(row)});
+    }
+    return changed;
+}
+
 QList<WorkOrderListRow> workOrderListRows(const AppState& state, const WorkOrderListSources& before,
                                           const QList<WorkOrderListRow>& rows)
 {

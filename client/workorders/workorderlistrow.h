@@ -67,3 +67,8 @@ struct WorkOrderListSources
 // work orders builds one row.
 QList<WorkOrderListRow> workOrderListRows(const AppState& state, const WorkOrderListSources& before,
                                           const QList<WorkOrderListRow>& rows);
+// When the state's work orders have the ids of `before.workOrders` in the same order (a save or a
+// refresh that changed records but added, removed or moved none): the rows that differ from
+// `rows`, by index, so that a list of 40,000 rows changes in place. None when the order differs.
+std::optional<QList<std::pair<qsizetype, WorkOrderListRow>>>
+changedListRows(const AppState& state, const WorkOrderListSources& before, const QList<WorkOrderListRow>& rows);

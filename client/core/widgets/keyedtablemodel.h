@@ -23,6 +23,10 @@ protected:
     template <typename Row, typename IdOf, typename Same>
     void replaceRows(QList<Row>& rows, QList<Row> next, IdOf idOf, Same same);
 
+    // New versions of some rows, by index (the records keep their places and ids).
+    template <typename Row>
+    void replaceRowsAt(QList<Row>& rows, QList<std::pair<qsizetype, Row>> changed);
+
     // Every row's data changed under `roles` (all roles when empty); in few signals for a large
     // table.
     void rowsChanged(const std::vector<int>& rows, const QList<int>& roles = {});
@@ -48,6 +52,20 @@ std::vector<KeyedTableModel::Key> KeyedTableModel::keysOf(const QList<Row>& rows
         keys.emplace_back(id, seen[id]++);
     }
     return keys;
+}
+
+template <typename Row>
+void KeyedTableModel::replaceRowsAt(QList<Row>& rows, QList<std::pair<qsizetype, Row>> changed)
+{
+    if (changed.isEmpty())
+        return;
+    std::vector<int> places;
+    places.reserve(size_t(changed.size()));
+    for (auto& [i, row] : changed) {
+        rows[i] = std::move(row);
+        places.push_back(int(i));
+    }
+    rowsChanged(places);
 }
 
 template <typename Row, typename IdOf, typename Same>
