@@ -1,5 +1,6 @@
 #include "app/screens.h"
 
+#include "admin/checklistpage.h"
 #include "core/navigation.h"
 #include "core/settings/settingspage.h"
 #include "core/shell/screenregistry.h"
@@ -29,6 +30,8 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
                            [customers](const Route& route) { return new CustomerPage(customers, route.id); });
     registry.registerRoute(Route::Kind::Vehicle,
                            [customers](const Route& route) { return new VehiclePage(customers, route.id); });
+    const AdminServices admin{services.state, services.api, services.loader};
+    registry.registerScreen(Screens::checklist, [admin] { return new ChecklistPage(admin); });
     const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
                                 customerForms(customers)};
     registry.registerRoute(Route::Kind::WorkOrder,

@@ -1,0 +1,121 @@
+#include "admin/checklistitemdialog.h"
+
+#include "admin/checklistrules.h"
+#include "core/widgets/icons.h"
+
+#include <QCheckBox>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The field under its label; the label names the field for screen readers.
+QWidget* labelled(const QString& label, QWidget* field)
+{
+    auto* block = new QWidget;
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* caption = new QLabel(label, block);
+    caption->setProperty("dim", true);
+    caption->setBuddy(field);
+    field->setAccessibleName(label);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    return block;
+}
+
+} // namespace
+
+ChecklistItemDialog::ChecklistItemDialog(const ChecklistItem& item, const QStringList& categories, QWidget* parent)
+    : QDialog(parent)
+    , m_item(item)
+{
+    setWindowTitle(item.id == 0 ? QStringLiteral("New Checklist Item") : QStringLiteral("Edit Checklist Item"));
+    setMinimumWidth(420);
+
+    m_category = new QLineEdit(m_item.category);
+    m_category->setPlaceholderText(QStringLiteral("Pick one or type a new category"));
+    auto* completer = new QCompleter(categories, m_category);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    m_category->setCompleter(completer);
+    m_name = new QLineEdit(m_item.name);
+    m_measure = new QLineEdit(m_item.measure_label.value_or(QString()));
+    m_measure->setPlaceholderText(QStringLiteral("e.g. mm, 32nds, PSI"));
+    m_active = new QCheckBox(QStringLiteral("Included in new inspections"));
+    m_active->setAccessibleName(m_active->text());
+    m_active->setChecked(m_item.active);
+
+    m_save = new QPushButton(lineIcon(QStringLiteral("save"), Qt::white), QStringLiteral("Save"));
+    m_save->setAccessibleName(QStringLiteral("Save"));
+    m_save->setProperty("variant", "primary");
+    m_save->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_save);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->addWidget(labelled(QStringLiteral("Category"), m_category));
+    layout->addWidget(labelled(QStringLiteral("Item"), m_name));
+    layout->addWidget(labelled(QStringLiteral("Measurement label (optional)"), m_measure));
+    layout->addWidget(m_active);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(m_category, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_item.category = text;
+        updateSave();
+    });
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_item.name = text;
+        updateSave();
+    });
+    connect(m_measure, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_item.measure_label = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    });
+    connect(m_active, &QCheckBox::toggled, this, [this](bool on) { m_item.active = on; });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &ChecklistItemDialog::submit);
+
+    updateSave();
+    m_name->setFocus();
+}
+
+bool ChecklistItemDialog::canSave() const
+{
+    return canSaveChecklistItem(m_item);
+}
+
+void ChecklistItemDialog::submit()
+{
+    if (m_saving || !canSave())
+        return;
+    m_saving = true;
+    updateSave();
+    emit saveRequested(m_item);
+}
+
+void ChecklistItemDialog::saveFinished(bool saved)
+{
+    m_saving = false;
+    if (saved) {
+        accept();
+        return;
+    }
+    updateSave();
+}
+
+void ChecklistItemDialog::updateSave()
+{
+    m_save->setEnabled(!m_saving && canSave());
+}
