@@ -55,8 +55,8 @@ AppState fullState(const ShopData& data)
     return s;
 }
 
-BenchClient::BenchClient(AppState initial)
-    : m_local(std::make_unique<LocalStore>(m_folder.path()))
+BenchClient::BenchClient(AppState initial, const QString& folder)
+    : m_local(std::make_unique<LocalStore>(folder.isEmpty() ? m_folder.path() : folder))
     , m_vault(std::make_unique<TokenVault>(std::make_unique<NoCredentials>()))
     , m_store(std::make_unique<StateStore>(std::move(initial)))
 {

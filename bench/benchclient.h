@@ -26,7 +26,8 @@ AppState fullState(const ShopData& data);
 class BenchClient
 {
 public:
-    explicit BenchClient(AppState initial);
+    // Over the store in `folder` when given, else in a new temporary folder.
+    explicit BenchClient(AppState initial, const QString& folder = {});
     ~BenchClient();
 
     QString folder() const { return m_folder.path(); }

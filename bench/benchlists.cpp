@@ -89,7 +89,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
     const QList<WorkOrderListRow> rows = workOrderListRows(state);
     QStringList rowTexts;
     for (const WorkOrderListRow& row : rows)
-        rowTexts.append(row.searchText);
+        rowTexts.append(row.searchText());
     const auto shown = [&page] { return page->table()->proxy()->rowCount(); };
     SearchBox* box = page->searchBox();
     keystrokeStep(table, QStringLiteral("WO search keystroke \"f\" (tab All)"), box, QStringLiteral("f"), shown, rowTexts);

@@ -131,8 +131,8 @@ void BaselineTable::print() const
     QTextStream out(stdout);
     out << QStringLiteral("%1 | %2 | %3 | %4 | %5\n")
                .arg(QStringLiteral("measure"), -64)
-               .arg(QStringLiteral("ours ms"), 10)
-               .arg(QStringLiteral("base ms"), 10)
+               .arg(QStringLiteral("ours"), 10)
+               .arg(QStringLiteral("baseline"), 10)
                .arg(QStringLiteral("ratio"), 6)
                .arg(QStringLiteral("goal"));
     out << QString(64, QLatin1Char('-')) << "-|-" << QString(10, QLatin1Char('-')) << "-|-"

@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--memory-child"))
+        return runMemoryChild(app.arguments().value(2));
 
     QElapsedTimer timer;
     timer.start();
@@ -28,7 +30,8 @@ int main(int argc, char** argv)
                  qlonglong(data.employees.size()), qlonglong(data.inventory.size()), qlonglong(data.jobs.size()),
                  qlonglong(timer.elapsed()));
 
-    // Groups named on the command line run alone (refresh, cache, sync, lists, server), for profiling.
+    // Groups named on the command line run alone (refresh, cache, sync, lists, memory, server), for
+    // profiling.
     const QStringList wanted = app.arguments().mid(1);
     const auto runs = [&wanted](const char* group) { return wanted.isEmpty() || wanted.contains(QLatin1String(group)); };
     BenchTable table;
@@ -41,11 +44,13 @@ int main(int argc, char** argv)
     if (runs("lists"))
         runListSteps(table, data);
     BaselineTable server;
+    if (runs("memory"))
+        runMemorySteps(server, data);
     if (runs("server"))
         runServerSteps(server, data, !wanted.isEmpty());
 
     const bool clientRan = wanted.isEmpty() || std::any_of(wanted.cbegin(), wanted.cend(), [](const QString& group) {
-        return group != QLatin1String("server");
+        return group != QLatin1String("server") && group != QLatin1String("memory");
     });
     if (clientRan) {
         std::printf("Tavrel client bench: %lld work orders, %lld customers, %lld vehicles, %lld employees, "
@@ -57,8 +62,8 @@ int main(int argc, char** argv)
         table.print();
     }
     if (!server.isEmpty()) {
-        std::printf("%sTavrel server bench: tavrel-server over HTTP on loopback, SQLite; each figure against a "
-                    "baseline from the same run; %d logical cores\n\n",
+        std::printf("%sTavrel bench against baselines from the same run (memory: the client in a process of its "
+                    "own; server: tavrel-server over HTTP on loopback, SQLite); %d logical cores\n\n",
                     clientRan ? "\n" : "", QThread::idealThreadCount());
         std::fflush(stdout);
         server.print();

@@ -5,11 +5,13 @@
 #include "core/kvstore.h"
 #include "core/localstore.h"
 #include "records/list.h"
+#include "records/values.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentMap>
@@ -444,12 +446,14 @@ struct ListRow
 template<class T>
 void decodeRows(const std::vector<ListRow>& rows, RecordList<T>& records, QList<qint64>& places)
 {
-    constexpr size_t kSlice = 2000;
+    // One slice per core: each reads its records under one table of shared texts.
+    const size_t kSlice = std::max<size_t>(2000, rows.size() / size_t(std::max(1, QThread::idealThreadCount())) + 1);
     std::vector<size_t> slices;
     for (size_t start = 0; start < rows.size(); start += kSlice)
         slices.push_back(start);
     std::vector<std::pair<RecordList<T>, QList<qint64>>> decoded(slices.size());
     const auto decode = [&](size_t& start) {
+        const SharedTexts texts;
         auto& [part, partPlaces] = decoded[start / kSlice];
         const size_t end = std::min(rows.size(), start + kSlice);
         part.reserve(qsizetype(end - start));

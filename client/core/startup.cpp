@@ -11,6 +11,10 @@
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 QString textOr(const QJsonValue& value, const QString& fallback)
@@ -162,7 +166,15 @@ StoredCacheLoad::~StoredCacheLoad()
 void StoredCacheLoad::start()
 {
     KeyValueStore* store = &m_store;
-    m_watcher.setFuture(QtConcurrent::run(&m_pool, [store] { return readStoredCache(*store); }));
+    m_watcher.setFuture(QtConcurrent::run(&m_pool, [store] {
+        std::optional<StoredCache> stored = readStoredCache(*store);
+#ifdef __GLIBC__
+        // Reading left the stored texts and the parsed documents freed on several threads' heaps;
+        // give those pages back now rather than keep a second cache's worth of memory for good.
+        malloc_trim(0);
+#endif
+        return stored;
+    }));
 }
 
 void StoredCacheLoad::finishNow()

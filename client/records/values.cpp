@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -48,11 +49,52 @@ std::optional<double> numOrNull(const QJsonValue& value)
     return std::nullopt;
 }
 
+namespace {
+
+// Longer texts (concerns, notes) rarely repeat; keeping them out keeps the table small.
+constexpr qsizetype kSharedTextMax = 48;
+
+struct TextPool
+{
+    QSet<QString> texts;
+    int scopes = 0;
+};
+
+thread_local TextPool* textPool = nullptr;
+
+QString shared(QString text)
+{
+    if (!textPool || text.size() > kSharedTextMax)
+        return text;
+    const auto it = textPool->texts.constFind(text);
+    if (it != textPool->texts.cend())
+        return *it;
+    textPool->texts.insert(text);
+    return text;
+}
+
+} // namespace
+
+SharedTexts::SharedTexts()
+{
+    if (!textPool)
+        textPool = new TextPool;
+    ++textPool->scopes;
+}
+
+SharedTexts::~SharedTexts()
+{
+    if (--textPool->scopes == 0) {
+        delete textPool;
+        textPool = nullptr;
+    }
+}
+
 std::optional<QString> str(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::String:
-        return value.toString();
+        return shared(value.toString());
     case QJsonValue::Double: {
         const double d = value.toDouble();
         if (d == std::trunc(d) && std::abs(d) < 1e15)

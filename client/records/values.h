@@ -8,6 +8,19 @@
 
 #include <optional>
 
+// While one is alive on a thread, the short texts that str() and strOr() read on that thread share
+// one copy per distinct text. Ten years of records repeat the same statuses, makes, models,
+// names and line descriptions hundreds of thousands of times; reading a whole list under one of
+// these keeps each of them once. Not shared between threads.
+class SharedTexts
+{
+public:
+    SharedTexts();
+    ~SharedTexts();
+    SharedTexts(const SharedTexts&) = delete;
+    SharedTexts& operator=(const SharedTexts&) = delete;
+};
+
 // Reading the server's loosely typed JSON into fixed types. None of these fail:
 // whatever arrives, the caller gets a value or a null.
 

@@ -77,6 +77,7 @@ qint64 idOf(const QJsonValue& record)
 template<class T>
 ListAnswer<T> readListAnswer(const RawResponse& response, T (*norm)(const QJsonValue&))
 {
+    const SharedTexts texts;
     ListAnswer<T> read;
     const Result<QJsonValue> parsed = parseAnswer(response);
     if (!parsed.ok()) {

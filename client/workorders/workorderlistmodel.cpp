@@ -225,7 +225,7 @@ QVariant WorkOrderListModel::data(const QModelIndex& index, int role) const
     case TableRole::SortValue:
         return sortValue(row, column);
     case TableRole::SearchText:
-        return row.searchText;
+        return row.searchText();
     case TableRole::Hidden:
         return !passesTab(row, m_tab, m_mine);
     case IdRole:

@@ -29,6 +29,35 @@ const Customer* RecordLookup::customer(qint64 id) const
     return m_customers.value(id, nullptr);
 }
 
+QString RecordLookup::vehicleTitle(const WorkOrder& order, const Vehicle* vehicle) const
+{
+    if (!vehicle)
+        return orderVehicleTitle(order, nullptr);
+    auto it = m_titles.constFind(vehicle);
+    if (it == m_titles.cend())
+        it = m_titles.insert(vehicle, orderVehicleTitle(order, vehicle));
+    return *it;
+}
+
+QString RecordLookup::customerName(const WorkOrder& order, const Vehicle* vehicle) const
+{
+    const std::optional<qint64> id = vehicle ? vehicle->customer_id : order.customer_id;
+    const Customer* customer = id ? this->customer(*id) : nullptr;
+    if (!customer)
+        return orderCustomerName(order, vehicle, {});
+    auto it = m_names.constFind(customer);
+    if (it == m_names.cend())
+        it = m_names.insert(customer, orderCustomerName(order, vehicle, [customer](qint64) { return customer; }));
+    return *it;
+}
+
+QString WorkOrderListRow::searchText() const
+{
+    return QStringList{number, vehicle, customer, vin.value_or(QString()), complaint, technician}
+        .join(QLatin1Char(' '))
+        .toLower();
+}
+
 WorkOrderListRow workOrderListRow(const WorkOrder& order, const RecordLookup& lookup)
 {
     const Vehicle* vehicle = lookup.vehicle(order.vehicle_id);
@@ -37,16 +66,13 @@ WorkOrderListRow workOrderListRow(const WorkOrder& order, const RecordLookup& lo
     row.order_number = order.order_number;
     row.created_at = order.created_at;
     row.number = displayNumber(order);
-    row.vehicle = orderVehicleTitle(order, vehicle);
-    row.customer = orderCustomerName(order, vehicle, [&lookup](qint64 id) { return lookup.customer(id); });
+    row.vehicle = lookup.vehicleTitle(order, vehicle);
+    row.customer = lookup.customerName(order, vehicle);
     row.complaint = order.complaint.value_or(QString());
     row.technician = order.technician_name.value_or(QString());
     row.total = order.total;
     row.status = order.status;
-    row.searchText = QStringList{row.number, row.vehicle, row.customer, order.vin.value_or(QString()),
-                                 row.complaint, row.technician}
-                         .join(QLatin1Char(' '))
-                         .toLower();
+    row.vin = order.vin;
     return row;
 }
 

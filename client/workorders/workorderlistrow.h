@@ -29,8 +29,11 @@ struct WorkOrderListRow
     QString technician{};
     double total = 0;
     QString status{};
-    // Number, vehicle, customer, VIN, concern and technician, joined by spaces, lower case.
-    QString searchText{};
+    std::optional<QString> vin{};
+
+    // Number, vehicle, customer, VIN, concern and technician, joined by spaces, lower case. Made
+    // when asked (the search reads it once and keeps its own copy), not kept for every row.
+    QString searchText() const;
 
     bool operator==(const WorkOrderListRow&) const = default;
 };
@@ -45,9 +48,16 @@ public:
     const Vehicle* vehicle(std::optional<qint64> id) const;
     const Customer* customer(qint64 id) const;
 
+    // What the rows show of a work order's vehicle and customer. A vehicle's title and a
+    // customer's name are made once and shared by the rows of all their work orders.
+    QString vehicleTitle(const WorkOrder& order, const Vehicle* vehicle) const;
+    QString customerName(const WorkOrder& order, const Vehicle* vehicle) const;
+
 private:
     QHash<qint64, const Vehicle*> m_vehicles;
     QHash<qint64, const Customer*> m_customers;
+    mutable QHash<const Vehicle*, QString> m_titles;
+    mutable QHash<const Customer*, QString> m_names;
 };
 
 // The lookup points into the state: use the row before the state changes again.

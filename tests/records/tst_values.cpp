@@ -161,6 +161,27 @@ private slots:
         QFETCH(bool, expected);
         QCOMPARE(truthy(json(input)), expected);
     }
+
+    // Under SharedTexts, equal short texts read on one thread are one copy; long ones and texts
+    // read outside stay their own.
+    void sharedTextsKeepOneCopyOfRepeatedTexts()
+    {
+        const QJsonValue make(QStringLiteral("Ford"));
+        const QJsonValue note(QString(60, QLatin1Char('n')));
+        {
+            const SharedTexts texts;
+            const QString a = *str(make);
+            const QString b = strOr(make);
+            QCOMPARE(a.constData(), b.constData());
+            QVERIFY(str(note)->constData() != str(note)->constData());
+            {
+                const SharedTexts inner; // nested: the same table
+                QCOMPARE(str(make)->constData(), a.constData());
+            }
+            QCOMPARE(str(make)->constData(), a.constData());
+        }
+        QVERIFY(str(make)->constData() != str(make)->constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValues)
