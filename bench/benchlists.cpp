@@ -55,6 +55,13 @@ void keystrokeStep(BenchTable& table, const QString& name, SearchBox* box, const
     table.note(QStringLiteral("   keystroke / bare scan"), QStringLiteral("%1x").arg(keystroke / scan, 0, 'f', 2));
 }
 
+// Waits for a model's first rows, made on a worker for long lists.
+void waitForRows(const WorkOrderListModel& model)
+{
+    while (model.loading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 } // namespace
 
 void runListSteps(BenchTable& table, const ShopData& data)
@@ -66,18 +73,31 @@ void runListSteps(BenchTable& table, const ShopData& data)
 
     table.step(QStringLiteral("workOrderListRows (row builder)"), state.workOrders.size(),
                [&] { require(workOrderListRows(state).size() == state.workOrders.size(), "all rows built"); });
-    table.step(QStringLiteral("WorkOrderListModel, tab All (rows)"), state.workOrders.size(),
-               [&] { WorkOrderListModel model(store, WorkOrderTab::All); });
+    table.step(QStringLiteral("WorkOrderListModel, tab All (rows made on a worker; wall time)"), state.workOrders.size(),
+               [&] {
+                   WorkOrderListModel model(store, WorkOrderTab::All);
+                   waitForRows(model);
+               });
     table.step(QStringLiteral("dashboardFigures"), state.workOrders.size(),
                [&] { dashboardFigures(state, QDate(2025, 1, 2)); });
 
     std::unique_ptr<WorkOrderListPage> page;
-    table.step(QStringLiteral("WorkOrderListPage built, shown, painted (tab Open)"), state.workOrders.size(), [&] {
+    const auto openPage = [&] {
         page = std::make_unique<WorkOrderListPage>(store, client.navigation());
         page->resize(1400, 900);
         page->show();
         settle();
-    }, [&] { page.reset(); });
+        waitForRows(*page->model());
+        settle();
+    };
+    table.step(QStringLiteral("WorkOrderListPage opened to its rows painted (tab Open; wall time)"),
+               state.workOrders.size(), openPage, [&] { page.reset(); });
+    page.reset();
+    table.stall(QStringLiteral("WorkOrderListPage opened to its rows painted, UI thread's longest stall"),
+                state.workOrders.size(), [&] {
+                    page.reset();
+                    openPage();
+                });
     table.step(QStringLiteral("switch to tab All (filter, sort by date, paint)"), state.workOrders.size(), [&] {
         page->selectTab(WorkOrderTab::All);
         settle();
@@ -115,6 +135,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
                [&] {
                    proxy = std::make_unique<TableSortProxy>();
                    bare = std::make_unique<WorkOrderListModel>(store, WorkOrderTab::All);
+                   waitForRows(*bare);
                    proxy->setSourceModel(bare.get());
                });
     table.step(QStringLiteral("anatomy: TableSortProxy sort by Total, no view"), rows.size(),
@@ -122,6 +143,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
                [&] {
                    proxy = std::make_unique<TableSortProxy>();
                    bare = std::make_unique<WorkOrderListModel>(store, WorkOrderTab::All);
+                   waitForRows(*bare);
                    proxy->setSourceModel(bare.get());
                });
     table.step(QStringLiteral("anatomy: TableSortProxy re-sort Total to Date, no view"), rows.size(),
@@ -153,6 +175,7 @@ void runListSteps(BenchTable& table, const ShopData& data)
                    if (!proxy) {
                        proxy = std::make_unique<TableSortProxy>();
                        bare = std::make_unique<WorkOrderListModel>(store, WorkOrderTab::All);
+                       waitForRows(*bare);
                        proxy->setSourceModel(bare.get());
                        proxy->sort(WorkOrderListModel::Date, Qt::DescendingOrder);
                    }

@@ -12,6 +12,7 @@
 #include "sync/localchanges.h"
 #include "sync/outbox.h"
 #include "workorders/workorderlist.h"
+#include "workorders/workorderlistmodel.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -143,6 +144,8 @@ void runSyncSteps(BenchTable& table, const ShopData& data)
     page.resize(1400, 900);
     page.show();
     page.selectTab(WorkOrderTab::All);
+    while (page.model()->loading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     settle();
     client.navigation().push(Route::workOrder(base.workOrders.first().id));
     table.step(QStringLiteral("saveWorkOrder, 200 waiting, list page alive under the editor"), base.workOrders.size(),

@@ -109,6 +109,7 @@ void App::compose(bool readStoredLists)
     m_storedCache = std::make_unique<StoredCacheLoad>(
         m_local->keyValueStore(),
         [this, user](std::optional<StoredCache> stored) { takeStoredCache(user, std::move(stored)); });
+    m_state->update({.listsLoading = true});
     m_storedCache->start();
 }
 
@@ -118,8 +119,12 @@ void App::takeStoredCache(std::optional<qint64> userAtStart, std::optional<Store
     // Signed out, or in as someone else, meanwhile: these records are no longer this state's
     // (and the session replaced the tables, which the writer finds out by their stamp).
     const bool sameUser = now.user && now.user->id == userAtStart;
-    if (stored && sameUser)
-        m_state->update(storedCachePatch(now, stored->state));
+    if (stored && sameUser) {
+        StatePatch p = storedCachePatch(now, stored->state);
+        p.listsLoading = false;
+        m_state->update(p);
+    }
+    m_state->update({.listsLoading = false});
     // The cursors say the lists are up to date to them; lists that could not be read are not.
     if (!stored && sameUser)
         m_state->update({.syncCursors = QMap<QString, QString>()});

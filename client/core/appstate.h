@@ -77,8 +77,10 @@ using IdRemaps = QMap<qint64, qint64>;                              // local id 
     X(qint64, nextTempId, NextTempId, {-1}) \
     X(CursorsByList, syncCursors, SyncCursors, {})
 
-// The session's fields. idRemaps holds this run's replacements only.
+// The session's fields. idRemaps holds this run's replacements only. listsLoading: the window
+// is up while the stored lists are still being read, so screens say so rather than "none".
 #define TAVREL_SESSION_STATE_FIELDS(X) \
+    X(bool, listsLoading, ListsLoading, {false}) \
     X(QString, server, Server, {}) \
     X(QString, manualSite, ManualSite, {}) \
     X(std::optional<QString>, token, Token, {}) \

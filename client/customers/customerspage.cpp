@@ -36,6 +36,7 @@ RecordListPage::Texts texts()
     texts.newLabel = QStringLiteral("New Customer");
     texts.searchPlaceholder = QStringLiteral("Name, phone, email…");
     texts.emptyTitle = QStringLiteral("No customers yet");
+    texts.loadingTitle = QStringLiteral("Loading customers…");
     texts.emptyIcon = lineIcon(Screens::customers, Theme::textDim, 48);
     return texts;
 }
@@ -49,7 +50,10 @@ CustomersPage::CustomersPage(CustomerServices services, QWidget* parent)
                   [services](const CustomerRow& row) { services.navigation.push(Route::customer(row.customer.id)); },
                   parent)
 {
-    connect(&services.state, &StateStore::changed, this, [this](StateFields fields) {
+    setLoading(services.state.state().listsLoading);
+    connect(&services.state, &StateStore::changed, this, [this, services](StateFields fields) {
+        if (fields & StateField::ListsLoading)
+            setLoading(services.state.state().listsLoading);
         if (fields & (StateField::Customers | StateField::Vehicles))
             reload();
     });

@@ -36,6 +36,7 @@ RecordListPage::Texts texts()
     texts.searchPlaceholder = QStringLiteral("Year, make, model, VIN, plate, owner…");
     texts.searchWidth = 320;
     texts.emptyTitle = QStringLiteral("No vehicles yet");
+    texts.loadingTitle = QStringLiteral("Loading vehicles…");
     texts.emptyIcon = lineIcon(Screens::vehicles, Theme::textDim, 48);
     return texts;
 }
@@ -49,7 +50,10 @@ VehiclesPage::VehiclesPage(CustomerServices services, QWidget* parent)
                   [services](const VehicleRow& row) { services.navigation.push(Route::vehicle(row.vehicle.id)); },
                   parent)
 {
-    connect(&services.state, &StateStore::changed, this, [this](StateFields fields) {
+    setLoading(services.state.state().listsLoading);
+    connect(&services.state, &StateStore::changed, this, [this, services](StateFields fields) {
+        if (fields & StateField::ListsLoading)
+            setLoading(services.state.state().listsLoading);
         if (fields & (StateField::Customers | StateField::Vehicles))
             reload();
     });

@@ -84,7 +84,10 @@ WorkOrderListPage::WorkOrderListPage(StateStore& store, Navigation& navigation, 
     connect(&m_store, &StateStore::changed, this, [this](StateFields fields) {
         if (fields & StateField::User)
             updateRoleActions();
+        if (fields & StateField::ListsLoading)
+            updateEmptyState();
     });
+    connect(m_model, &WorkOrderListModel::loadingChanged, this, &WorkOrderListPage::updateEmptyState);
     // The screen stays alive under an opened work order; coming back shows it as new, and
     // brings it up to date in one go.
     connect(&m_navigation, &Navigation::changed, this, [this] {
@@ -135,7 +138,10 @@ void WorkOrderListPage::restoreSelection()
 
 void WorkOrderListPage::updateEmptyState()
 {
-    if (m_search->text().isEmpty()) {
+    if (m_model->loading() || m_store.state().listsLoading) {
+        m_empty->setTitle(QStringLiteral("Loading work orders…"));
+        m_empty->setMessage(QString());
+    } else if (m_search->text().isEmpty()) {
         m_empty->setTitle(QStringLiteral("No work orders here"));
         m_empty->setMessage(QString());
     } else {

@@ -6,6 +6,7 @@
 #include "records/labels.h"
 
 #include <QFont>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 #include <utility>
@@ -48,14 +49,38 @@ WorkOrderListModel::WorkOrderListModel(StateStore& store, WorkOrderTab tab, QObj
     , m_tab(tab)
 {
     const AppState& state = m_store.state();
-    m_rows = workOrderListRows(state);
     m_mine = toSet(state.myOrderIds);
     m_waiting = waitingWorkOrderIds(state.pending);
     m_userId = userId(state);
-    m_from = {state.workOrders, state.vehicles, state.customers};
     m_fromMine = state.myOrderIds;
     m_fromPending = state.pending;
+    const WorkOrderListSources sources{state.workOrders, state.vehicles, state.customers};
+    if (state.workOrders.size() <= kRowsMadeInline) {
+        m_rows = workOrderListRows(sources);
+        m_from = sources;
+    } else {
+        // Ten years of work orders take a few hundred milliseconds: not on the UI thread.
+        m_building = sources;
+        m_build = new QFutureWatcher<QList<WorkOrderListRow>>(this);
+        connect(m_build, &QFutureWatcherBase::finished, this, &WorkOrderListModel::takeBuiltRows);
+        m_build->setFuture(QtConcurrent::run([sources] { return workOrderListRows(sources); }));
+    }
     connect(&m_store, &StateStore::changed, this, &WorkOrderListModel::onStateChanged);
+}
+
+void WorkOrderListModel::takeBuiltRows()
+{
+    QList<WorkOrderListRow> rows = m_build->result();
+    m_build->deleteLater();
+    m_build = nullptr;
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_from = std::exchange(m_building, {});
+    endResetModel();
+    emit loadingChanged(false);
+    // What changed while they were made, as row changes (or a reset for another user).
+    onStateChanged(std::exchange(m_missed, {}) | StateField::WorkOrders | StateField::Vehicles
+                   | StateField::Customers);
 }
 
 void WorkOrderListModel::setTab(WorkOrderTab tab)
@@ -77,7 +102,7 @@ void WorkOrderListModel::setPaused(bool paused)
     if (paused == m_paused)
         return;
     m_paused = paused;
-    if (!m_paused && m_missed)
+    if (!m_paused && !m_build && m_missed)
         onStateChanged(std::exchange(m_missed, {}));
 }
 
@@ -93,7 +118,7 @@ const WorkOrderListRow& WorkOrderListModel::rowAt(int row) const
 
 void WorkOrderListModel::onStateChanged(StateFields fields)
 {
-    if (m_paused) {
+    if (m_paused || m_build) {
         m_missed |= fields;
         return;
     }
@@ -168,7 +193,7 @@ QVariant WorkOrderListModel::sortValue(const WorkOrderListRow& row, int column) 
 {
     switch (column) {
     case Number: return row.order_number ? *row.order_number : QString::number(row.id);
-    case Date: return row.created_at.value_or(QString());
+    case Date: return double(row.createdKey);
     case Vehicle: return row.vehicle;
     case Customer: return row.customer;
     case Technician: return row.technician;

@@ -5,6 +5,7 @@
 #include "workorders/workorderlistfilter.h"
 #include "workorders/workorderlistrow.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QSet>
 
@@ -12,7 +13,9 @@
 // searches them by TableRole::SearchText. Rows outside the tab say so through
 // TableRole::Hidden. Follows the state live: a save, a refresh or a server id shows at once,
 // as row insertions, changes and removals of the work orders concerned; only another user's
-// records (or the first load) reset the model.
+// records (or the first load) reset the model. A long list's first rows are made on a worker:
+// the model is empty and loading() meanwhile, then takes them (one reset) and catches up with
+// what changed in between.
 class WorkOrderListModel : public KeyedTableModel
 {
     Q_OBJECT
@@ -35,6 +38,8 @@ public:
     // waits for the list.
     void setPaused(bool paused);
 
+    bool loading() const { return m_build != nullptr; }
+
     qint64 idAt(int row) const;
     const WorkOrderListRow& rowAt(int row) const;
 
@@ -43,7 +48,14 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Lists up to this long are made on the spot.
+    static constexpr qsizetype kRowsMadeInline = 2000;
+
+signals:
+    void loadingChanged(bool loading);
+
 private:
+    void takeBuiltRows();
     void onStateChanged(StateFields fields);
     void tabChanged();
     QVariant sortValue(const WorkOrderListRow& row, int column) const;
@@ -62,4 +74,6 @@ private:
     QList<OutboxEntry> m_fromPending;
     bool m_paused = false;
     StateFields m_missed;
+    QFutureWatcher<QList<WorkOrderListRow>>* m_build = nullptr; // the first rows, being made
+    WorkOrderListSources m_building;                            // what they are made from
 };

@@ -3,20 +3,79 @@
 #include "core/appstate.h"
 #include "records/display.h"
 
+#include <QDateTime>
 #include <QSet>
 
-RecordLookup::RecordLookup(const AppState& state)
+#include <algorithm>
+#include <limits>
+
+RecordLookup::RecordLookup(const AppState& state) : RecordLookup(state.vehicles, state.customers) {}
+
+RecordLookup::RecordLookup(const RecordList<Vehicle>& vehicles, const RecordList<Customer>& customers)
 {
-    m_vehicles.reserve(state.vehicles.size());
-    for (const Vehicle& vehicle : state.vehicles) {
+    m_vehicles.reserve(vehicles.size());
+    for (const Vehicle& vehicle : vehicles) {
         if (!m_vehicles.contains(vehicle.id))
             m_vehicles.insert(vehicle.id, &vehicle);
     }
-    m_customers.reserve(state.customers.size());
-    for (const Customer& customer : state.customers) {
+    m_customers.reserve(customers.size());
+    for (const Customer& customer : customers) {
         if (!m_customers.contains(customer.id))
             m_customers.insert(customer.id, &customer);
     }
+}
+
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+// "2025-03-04T15:00:00Z" or with milliseconds, as the server writes its times; none otherwise.
+std::optional<qint64> utcMilliseconds(QStringView t)
+{
+    const auto digits = [&t](qsizetype at, qsizetype count) -> int {
+        int value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (t.size() < 20 || t[4] != u'-' || t[7] != u'-' || t[10] != u'T' || t[13] != u':' || t[16] != u':'
+        || t.back() != u'Z')
+        return std::nullopt;
+    int ms = 0;
+    if (t.size() == 24 && t[19] == u'.')
+        ms = digits(20, 3);
+    else if (t.size() != 20)
+        return std::nullopt;
+    const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2), h = digits(11, 2), mi = digits(14, 2),
+              s = digits(17, 2);
+    if (std::min({y, mo, d, h, mi, s, ms}) < 0 || mo < 1 || mo > 12 || d < 1 || d > 31)
+        return std::nullopt;
+    return ((daysFromCivil(y, unsigned(mo), unsigned(d)) * 24 + h) * 60 + mi) * 60'000 + s * 1000 + ms;
+}
+
+} // namespace
+
+qint64 timeSortKey(const std::optional<QString>& iso)
+{
+    if (!iso || iso->isEmpty())
+        return std::numeric_limits<qint64>::min();
+    if (const std::optional<qint64> fast = utcMilliseconds(*iso))
+        return *fast;
+    const QDateTime time = QDateTime::fromString(*iso, Qt::ISODateWithMs);
+    return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
 const Vehicle* RecordLookup::vehicle(std::optional<qint64> id) const
@@ -65,6 +124,7 @@ WorkOrderListRow workOrderListRow(const WorkOrder& order, const RecordLookup& lo
     row.id = order.id;
     row.order_number = order.order_number;
     row.created_at = order.created_at;
+    row.createdKey = timeSortKey(order.created_at);
     row.number = displayNumber(order);
     row.vehicle = lookup.vehicleTitle(order, vehicle);
     row.customer = lookup.customerName(order, vehicle);
@@ -78,10 +138,15 @@ WorkOrderListRow workOrderListRow(const WorkOrder& order, const RecordLookup& lo
 
 QList<WorkOrderListRow> workOrderListRows(const AppState& state)
 {
-    const RecordLookup lookup(state);
+    return workOrderListRows(WorkOrderListSources{state.workOrders, state.vehicles, state.customers});
+}
+
+QList<WorkOrderListRow> workOrderListRows(const WorkOrderListSources& sources)
+{
+    const RecordLookup lookup(sources.vehicles, sources.customers);
     QList<WorkOrderListRow> rows;
-    rows.reserve(state.workOrders.size());
-    for (const WorkOrder& order : state.workOrders)
+    rows.reserve(sources.workOrders.size());
+    for (const WorkOrder& order : sources.workOrders)
         rows.append(workOrderListRow(order, lookup));
     return rows;
 }

@@ -22,6 +22,7 @@ struct WorkOrderListRow
     qint64 id = 0;
     std::optional<QString> order_number{};
     std::optional<QString> created_at{};
+    qint64 createdKey = 0; // created_at for sorting: see timeSortKey
     QString number{};   // "#1042", or "Pending" before the server has accepted it
     QString vehicle{};  // the vehicle's title, else the order's own year, make and model
     QString customer{};
@@ -44,6 +45,7 @@ class RecordLookup
 {
 public:
     explicit RecordLookup(const AppState& state);
+    RecordLookup(const RecordList<Vehicle>& vehicles, const RecordList<Customer>& customers);
 
     const Vehicle* vehicle(std::optional<qint64> id) const;
     const Customer* customer(qint64 id) const;
@@ -62,9 +64,6 @@ private:
 
 // The lookup points into the state: use the row before the state changes again.
 WorkOrderListRow workOrderListRow(const WorkOrder& order, const RecordLookup& lookup);
-// One row per work order, in the order of the state's list.
-QList<WorkOrderListRow> workOrderListRows(const AppState& state);
-
 // The records a list of rows was made from: rows[i] shows workOrders[i].
 struct WorkOrderListSources
 {
@@ -72,6 +71,15 @@ struct WorkOrderListSources
     RecordList<Vehicle> vehicles;
     RecordList<Customer> customers;
 };
+
+// One row per work order, in the order of the state's list. The records are immutable, so the
+// second form runs on any thread.
+QList<WorkOrderListRow> workOrderListRows(const AppState& state);
+QList<WorkOrderListRow> workOrderListRows(const WorkOrderListSources& sources);
+
+// Milliseconds since 1970 of an ISO 8601 time, for sorting by time without collating texts;
+// the smallest value for none or an unreadable one, so those sort as the oldest.
+qint64 timeSortKey(const std::optional<QString>& iso);
 // The same as workOrderListRows(state), reusing the rows made from `before` for work orders
 // whose record, vehicle and customer are unchanged, so that a save among tens of thousands of
 // work orders builds one row.

@@ -98,16 +98,24 @@ void TestListPages::followsTheRecordsAndTheSearch_data()
 {
     addPageColumn();
     QTest::addColumn<QString>("none");
-    QTest::newRow("customers") << QStringLiteral("customers") << QStringLiteral("No customers yet");
-    QTest::newRow("vehicles") << QStringLiteral("vehicles") << QStringLiteral("No vehicles yet");
+    QTest::addColumn<QString>("loading");
+    QTest::newRow("customers") << QStringLiteral("customers") << QStringLiteral("No customers yet")
+                               << QStringLiteral("Loading customers…");
+    QTest::newRow("vehicles") << QStringLiteral("vehicles") << QStringLiteral("No vehicles yet")
+                              << QStringLiteral("Loading vehicles…");
 }
 
 void TestListPages::followsTheRecordsAndTheSearch()
 {
     QFETCH(QString, kind);
     QFETCH(QString, none);
+    QFETCH(QString, loading);
     CustomersRig rig;
+    // The window is up before the stored lists are read: the page says they are coming.
+    rig.store.update({.listsLoading = true});
     const std::unique_ptr<RecordListPage> page = makePage(kind, rig);
+    verifyShows(*page, loading);
+    rig.store.update({.listsLoading = false});
     verifyShows(*page, none);
 
     addRecords(rig);

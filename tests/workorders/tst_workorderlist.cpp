@@ -488,11 +488,18 @@ void TestWorkOrderList::tenYearsOfWorkOrdersStaySmooth()
     WorkOrderListPage page(store, navigation);
     page.resize(1300, 700);
     page.show();
+    QAbstractItemModelTester tester(page.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     page.searchBox()->setText(QStringLiteral("model12 last"));
     page.selectTab(WorkOrderTab::All);
+    // The rows are made on a worker; a save meanwhile is caught up with when they arrive.
+    QVERIFY(page.model()->loading());
+    QCOMPARE(page.model()->rowCount(), 0);
     QList<WorkOrder> orders = store.state().workOrders.toList();
     orders[0].complaint = "Changed";
     store.update({.workOrders = orders});
+    QTRY_VERIFY_WITH_TIMEOUT(!page.model()->loading(), 10'000);
+    QCOMPARE(page.model()->rowCount(), 30'000);
+    QCOMPARE(page.model()->rowAt(0).complaint, QStringLiteral("Changed"));
     QVERIFY(page.table()->model()->rowCount() > 0);
     QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
 }

@@ -60,8 +60,23 @@ void RecordListPage::reload()
     fill();
 }
 
+void RecordListPage::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    updateEmptyTitle();
+}
+
+void RecordListPage::updateEmptyTitle()
+{
+    m_empty->setTitle(m_loading                    ? m_texts.loadingTitle
+                      : m_search->text().isEmpty() ? m_texts.emptyTitle
+                                                   : m_texts.noMatchTitle);
+}
+
 void RecordListPage::search(const QString& query)
 {
-    m_empty->setTitle(query.isEmpty() ? m_texts.emptyTitle : m_texts.noMatchTitle);
+    updateEmptyTitle();
     m_table->proxy()->setSearch(query);
 }

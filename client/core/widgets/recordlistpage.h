@@ -27,6 +27,7 @@ public:
         QString searchPlaceholder;
         QString emptyTitle;         // while there are no records at all
         QString noMatchTitle = QStringLiteral("No matches");
+        QString loadingTitle = QStringLiteral("Loading…"); // while the stored records are read
         QIcon emptyIcon;
         int searchWidth = 0;        // 0: the search box's own width
     };
@@ -46,6 +47,8 @@ protected:
     void setModel(QAbstractItemModel* model, int sortColumn = 0);
     // Fills the model again; call when the records change.
     void reload();
+    // While the records are still being read, an empty list says so instead of "none".
+    void setLoading(bool loading);
 
     virtual void fill() = 0;
     // `row` is a row of the model.
@@ -53,8 +56,10 @@ protected:
 
 private:
     void search(const QString& query);
+    void updateEmptyTitle();
 
     Texts m_texts;
+    bool m_loading = false;
     SearchBox* m_search = nullptr;
     QPushButton* m_new = nullptr;
     SortableTable* m_table = nullptr;
