@@ -205,8 +205,12 @@ ApiServer::Outcome ApiServer::dispatch(Database &db, const HttpRequest &request,
     const QString key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
     if (key.size() > 200)
         return done(Reply::error(http::BadRequest, QStringLiteral("The Idempotency-Key is too long.")));
+    const QString hash = key.isEmpty() ? QString() : requestHash(method, path, raw);
+    // Two requests under one key must not both run: only a change without a key goes unlocked.
+    if (route.standalone && key.isEmpty())
+        return done(runChange(req, route, key, hash));
     std::lock_guard lock(m_changes);
-    return done(runChange(req, route, key, key.isEmpty() ? QString() : requestHash(method, path, raw)));
+    return done(runChange(req, route, key, hash));
 }
 
 Reply ApiServer::runChange(Request &req, const Route &route, const QString &key, const QString &hash)

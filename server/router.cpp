@@ -27,6 +27,11 @@ void Router::add(const QString &method, const QString &pattern, Handler handler,
     m_routes.append({method, split(pattern), std::move(handler), access, DeferredHandler()});
 }
 
+void Router::addStandalone(const QString &method, const QString &pattern, Handler handler)
+{
+    m_routes.append({method, split(pattern), std::move(handler), Access::SignedIn, DeferredHandler(), true});
+}
+
 void Router::addDeferred(const QString &method, const QString &pattern, DeferredHandler handler, Access access)
 {
     m_routes.append({method, split(pattern), Handler(), access, std::move(handler)});

@@ -44,12 +44,17 @@ struct Route {
     Handler handler;
     Access access = Access::SignedIn;
     DeferredHandler deferred; // set instead of handler
+    // A change that writes rows of its own only (a work order's photos and files): it runs in its
+    // own transaction without the process-wide change lock, so a large upload never holds up the
+    // shop's saves.
+    bool standalone = false;
 };
 
 // Matches a method and path to a route.
 class Router {
 public:
     void add(const QString &method, const QString &pattern, Handler handler, Access access = Access::SignedIn);
+    void addStandalone(const QString &method, const QString &pattern, Handler handler);
     void addDeferred(const QString &method, const QString &pattern, DeferredHandler handler, Access access = Access::SignedIn);
 
     struct Match {
