@@ -143,6 +143,20 @@ void WorkOrderListModel::onStateChanged(StateFields fields)
             // The same orders in the same places: only the changed rows are touched.
             m_from = {state.workOrders, state.vehicles, state.customers};
             replaceRowsAt(m_rows, std::move(*changed));
+        } else if (auto splice = splicedListRows(state, m_from)) {
+            // Orders put in or taken out at one place, the others untouched.
+            m_from = {state.workOrders, state.vehicles, state.customers};
+            if (splice->removed > 0) {
+                beginRemoveRows({}, int(splice->at), int(splice->at + splice->removed - 1));
+                m_rows.remove(splice->at, splice->removed);
+                endRemoveRows();
+            }
+            if (!splice->inserted.isEmpty()) {
+                beginInsertRows({}, int(splice->at), int(splice->at + splice->inserted.size() - 1));
+                m_rows.insert(splice->at, splice->inserted.size(), WorkOrderListRow{});
+                std::move(splice->inserted.begin(), splice->inserted.end(), m_rows.begin() + splice->at);
+                endInsertRows();
+            }
         } else {
             QList<WorkOrderListRow> rows = workOrderListRows(state, m_from, m_rows);
             m_from = {state.workOrders, state.vehicles, state.customers};

@@ -233,6 +233,34 @@ changedListRows(const AppState& state, const WorkOrderListSources& before, const
     return changed;
 }
 
+std::optional<ListRowsSplice> splicedListRows(const AppState& state, const WorkOrderListSources& before)
+{
+    const RecordList<WorkOrder>& now = state.workOrders;
+    const RecordList<WorkOrder>& was = before.workOrders;
+    if (!state.vehicles.isSharedWith(before.vehicles) || !state.customers.isSharedWith(before.customers)
+        || now.size() == was.size())
+        return std::nullopt;
+    qsizetype head = 0;
+    while (head < now.size() && head < was.size() && now.sameElement(head, was, head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < now.size() - head && tail < was.size() - head
+           && now.sameElement(now.size() - 1 - tail, was, was.size() - 1 - tail))
+        ++tail;
+    const qsizetype removed = was.size() - head - tail;
+    const qsizetype added = now.size() - head - tail;
+    if (removed > 0 && added > 0)
+        return std::nullopt;
+    ListRowsSplice splice{head, removed, {}};
+    if (added > 0) {
+        const RecordLookup lookup(state);
+        splice.inserted.reserve(added);
+        for (qsizetype i = head; i < head + added; ++i)
+            splice.inserted.append(workOrderListRow(now.at(i), lookup));
+    }
+    return splice;
+}
+
 QList<WorkOrderListRow> workOrderListRows(const AppState& state, const WorkOrderListSources& before,
                                           const QList<WorkOrderListRow>& rows)
 {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 struct AppState;
 struct Customer;
@@ -76,6 +77,18 @@ struct WorkOrderListSources
 // second form runs on any thread.
 QList<WorkOrderListRow> workOrderListRows(const AppState& state);
 QList<WorkOrderListRow> workOrderListRows(const WorkOrderListSources& sources);
+
+// When the state's work orders are `before.workOrders` (the same elements) with some taken out of
+// one place or some put in at one place, and the vehicles and customers are the lists the rows
+// were made with: where, how many rows go, and the rows that come. A new work order on top of
+// 40,000 then costs one row. None for any other change.
+struct ListRowsSplice
+{
+    qsizetype at = 0;
+    qsizetype removed = 0;
+    QList<WorkOrderListRow> inserted;
+};
+std::optional<ListRowsSplice> splicedListRows(const AppState& state, const WorkOrderListSources& before);
 
 // Milliseconds since 1970 of an ISO 8601 time, for sorting by time without collating texts;
 // the smallest value for none or an unreadable one, so those sort as the oldest.

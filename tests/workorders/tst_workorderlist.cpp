@@ -217,10 +217,14 @@ void TestWorkOrderList::followsTheStateRowByRow()
     f.page.table()->selectSourceRow(1);   // work order 1
     QCOMPARE(model->idAt(f.page.table()->selectedSourceRow()), 1);
 
+    // As the outbox and a refresh change the list: the records not touched stay the same
+    // elements, except where a refresh brings equal copies.
     AppState state = f.store.state();
-    QList<WorkOrder> orders = state.workOrders.toList();
+    RecordList<WorkOrder> orders = state.workOrders;
     if (change == QLatin1String("edit")) {
-        orders[2].complaint = "Check engine light, flashing";
+        orders.edit(2, [](WorkOrder& o) { o.complaint = "Check engine light, flashing"; });
+    } else if (change == QLatin1String("same")) {
+        orders = RecordList<WorkOrder>(orders.toList());
     } else if (change == QLatin1String("prepend")) {
         orders.prepend(order(-2, std::nullopt, "open", 10, "Wipers", "2025-03-04T15:00:00Z"));
     } else if (change == QLatin1String("append")) {
@@ -228,10 +232,15 @@ void TestWorkOrderList::followsTheStateRowByRow()
     } else if (change == QLatin1String("remove")) {
         orders.removeAt(3);
     } else if (change == QLatin1String("accept")) {
-        orders[0].id = 6;
-        orders[0].order_number = "1006";
+        orders.edit(0, [](WorkOrder& o) {
+            o.id = 6;
+            o.order_number = "1006";
+        });
     } else if (change == QLatin1String("reorder")) {
-        std::reverse(orders.begin(), orders.end());
+        RecordList<WorkOrder> reversed;
+        for (qsizetype i = orders.size() - 1; i >= 0; --i)
+            reversed.append(orders.shared(i));
+        orders = reversed;
     } else if (change == QLatin1String("vehicle")) {
         state.vehicles.edit(0, [](Vehicle& v) { v.model = "Ranger"; });
     } else if (change == QLatin1String("customer")) {
