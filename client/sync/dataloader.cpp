@@ -3,6 +3,7 @@
 #include "core/apiclient.h"
 #include "core/appstate.h"
 #include "core/statestore.h"
+#include "core/workerresult.h"
 #include "records/audit.h"
 #include "records/customer.h"
 #include "records/inspection.h"
@@ -103,21 +104,6 @@ template<class T>
 QFuture<ListAnswer<T>> readOnWorker(RawResponse response, T (*norm)(const QJsonValue&))
 {
     return QtConcurrent::run([response = std::move(response), norm] { return readListAnswer(response, norm); });
-}
-
-// Waits for a worker's result without blocking the event loop. The watcher belongs to `owner`:
-// when the owner is gone before the worker is done (the window closed meanwhile), the watcher
-// goes with it and the waiting code is never resumed, so it never touches what no longer exists.
-template<class T>
-QCoro::Task<T> resultOf(QObject* owner, QFuture<T> future)
-{
-    auto* watcher = new QFutureWatcher<T>(owner);
-    watcher->setFuture(future);
-    // The watcher hears of the end through the event loop, so it cannot pass before the wait.
-    if (!watcher->isFinished())
-        co_await qCoro(watcher, &QFutureWatcherBase::finished);
-    watcher->deleteLater();
-    co_return future.result();
 }
 
 template<class T>
