@@ -33,7 +33,7 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
     const AdminServices admin{services.state, services.api, services.loader};
     registry.registerScreen(Screens::checklist, [admin] { return new ChecklistPage(admin); });
     const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
-                                customerForms(customers)};
+                                customerForms(customers), &services.api};
     registry.registerRoute(Route::Kind::WorkOrder,
                            [editor](const Route& route) { return new EditorPage(editor, route); });
     registry.registerRoute(Route::Kind::NewWorkOrder,

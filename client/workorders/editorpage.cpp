@@ -7,8 +7,11 @@
 #include "core/widgets/errorbar.h"
 #include "core/widgets/icons.h"
 #include "records/display.h"
+#include "workorders/attachments.h"
+#include "workorders/attachmentspanel.h"
 #include "workorders/editordraft.h"
 #include "workorders/editorsheet.h"
+#include "workorders/inspectionsheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +73,13 @@ EditorPage::EditorPage(EditorServices services, const Route& route, QWidget* par
     shopLayout->addWidget(m_sheet, 0, Qt::AlignHCenter);
     m_inspectionSlot = slotLayout(shopLayout);
     m_attachmentsSlot = slotLayout(shopLayout);
+    if (services.api) {
+        m_attachments = new WorkOrderAttachments(services.state, *services.api, this);
+        m_attachmentsSlot->addSpacing(24 - Theme::sectionGap);
+        m_attachmentsSlot->addWidget(new AttachmentsPanel(*m_attachments), 0, Qt::AlignHCenter);
+    }
+    m_inspectionSlot->setContentsMargins(0, 24 - Theme::sectionGap, 0, 0);
+    m_inspectionSlot->addWidget(new InspectionSheet(services.state, *m_draft, m_attachments), 0, Qt::AlignHCenter);
     shopLayout->addStretch(1);
     copies->addWidget(shopCopy);
 
@@ -248,4 +258,9 @@ void EditorPage::refresh()
     m_save->setEnabled(hasVehicle && (dirty || isNew));
     m_save->setToolTip(hasVehicle ? QStringLiteral("Save (Ctrl+S)") : QStringLiteral("Pick a vehicle first"));
     m_delete->setVisible(rights.deleteOrder);
+
+    // Attachments live on the server only: they follow the server's id once the work order
+    // has one, also while unsaved edits keep the draft on its local id.
+    if (m_attachments)
+        m_attachments->setWorkOrderId(currentId(m_store.state(), order.id).value_or(0));
 }

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+class ApiClient;
 class DataLoader;
 class EditorDraft;
 class EditorSheet;
@@ -18,6 +19,7 @@ class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 class StateStore;
+class WorkOrderAttachments;
 
 // What the work-order page needs from the running client.
 struct EditorServices
@@ -27,6 +29,7 @@ struct EditorServices
     Navigation& navigation;
     DataLoader* loader = nullptr; // null: the inspection and payments are not fetched
     EditorForms forms{};
+    ApiClient* api = nullptr; // null: no photos, files or signatures are loaded
 };
 
 // The work-order editor (routes `workOrder` and `newWorkOrder`): the header actions, the
@@ -46,6 +49,8 @@ public:
     QPushButton* manualButton() const { return m_manual; }
     QPushButton* printButton() const { return m_print; }
     QString statusText() const;
+    // The work order's photos, files and signatures; null without an API client.
+    WorkOrderAttachments* attachments() const { return m_attachments; }
 
     // Later parts of the page plug in here.
     QVBoxLayout* inspectionSlot() const { return m_inspectionSlot; }
@@ -85,4 +90,5 @@ private:
     QVBoxLayout* m_inspectionSlot = nullptr;
     QVBoxLayout* m_attachmentsSlot = nullptr;
     QVBoxLayout* m_customerCopySlot = nullptr;
+    WorkOrderAttachments* m_attachments = nullptr;
 };

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kSheetWidth = 816;
 constexpr int kSheetMinHeight = 1056;
 
 using TextField = std::optional<QString> WorkOrder::*;
@@ -63,19 +62,6 @@ void growWithContent(QPlainTextEdit* edit, int rows)
     fit();
 }
 
-std::optional<QPixmap> logoFrom(const std::optional<QString>& address)
-{
-    if (!address)
-        return std::nullopt;
-    const qsizetype comma = address->indexOf(u',');
-    if (comma < 0)
-        return std::nullopt;
-    QPixmap logo;
-    if (!logo.loadFromData(QByteArray::fromBase64(address->mid(comma + 1).toLatin1())))
-        return std::nullopt;
-    return logo;
-}
-
 } // namespace
 
 EditorSheet::EditorSheet(StateStore& store, EditorDraft& draft, EditorForms forms, QWidget* parent)
@@ -83,19 +69,10 @@ EditorSheet::EditorSheet(StateStore& store, EditorDraft& draft, EditorForms form
     , m_store(store)
     , m_draft(draft)
 {
-    setObjectName(QStringLiteral("workOrderSheet"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(sheetStyleSheet());
-    setFixedWidth(kSheetWidth);
+    auto* layout = sheetPage(this, QStringLiteral("workOrderSheet"), sheetStyleSheet());
     setMinimumHeight(kSheetMinHeight);
-    QFont base = font();
-    base.setPixelSize(12);
-    setFont(base);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(48, 36, 48, 36);
-    layout->setSpacing(10);
-    layout->addWidget(formHeader());
+    m_header = new SheetHeader(QStringLiteral("Repair Order"));
+    layout->addWidget(m_header);
 
     // Status, Technician, Written up.
     m_status = new QComboBox;
@@ -159,52 +136,6 @@ EditorSheet::EditorSheet(StateStore& store, EditorDraft& draft, EditorForms form
     refresh();
 }
 
-QWidget* EditorSheet::formHeader()
-{
-    auto* header = new QWidget;
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto* row = new QHBoxLayout;
-    m_logo = new QLabel;
-    m_logo->setAccessibleName(QStringLiteral("Shop logo"));
-    row->addWidget(m_logo, 0, Qt::AlignTop);
-    auto* shop = new QVBoxLayout;
-    shop->setSpacing(2);
-    m_shopName = new QLabel;
-    m_shopName->setObjectName(QStringLiteral("shopName"));
-    m_shopLine = new QLabel;
-    m_shopLine->setObjectName(QStringLiteral("shopLine"));
-    m_shopLine->setWordWrap(true);
-    shop->addWidget(m_shopName);
-    shop->addWidget(m_shopLine);
-    shop->addStretch(1);
-    row->addLayout(shop, 1);
-
-    auto* form = new QVBoxLayout;
-    form->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("Repair Order"));
-    title->setObjectName(QStringLiteral("formTitle"));
-    m_number = new ValueLabel(QStringLiteral("RO #"));
-    m_number->setObjectName(QStringLiteral("formNumber"));
-    m_date = new ValueLabel(QStringLiteral("Date"));
-    auto* badge = new QLabel(QStringLiteral("SHOP COPY"));
-    badge->setObjectName(QStringLiteral("copyBadge"));
-    for (QLabel* label : {title, m_number, m_date, badge}) {
-        label->setAlignment(Qt::AlignRight);
-        form->addWidget(label, 0, Qt::AlignRight);
-    }
-    row->addLayout(form);
-    column->addLayout(row);
-
-    auto* rule = new QWidget;
-    rule->setObjectName(QStringLiteral("headerRule"));
-    rule->setAttribute(Qt::WA_StyledBackground);
-    rule->setFixedHeight(2);
-    column->addWidget(rule);
-    return header;
-}
-
 QWidget* EditorSheet::textSection(const QString& title, const QString& caption, const QString& field)
 {
     auto* section = new QWidget;
@@ -245,7 +176,7 @@ QPlainTextEdit* EditorSheet::textField(const QString& field) const
     return nullptr;
 }
 
-QString EditorSheet::formNumber() const { return m_number->text(); }
+QString EditorSheet::formNumber() const { return m_header->number()->text(); }
 
 void EditorSheet::refreshTechnicians()
 {
@@ -281,15 +212,10 @@ void EditorSheet::refresh()
     const WorkOrder& order = m_draft.order();
     const EditorRights rights = m_draft.rights();
 
-    const std::optional<QPixmap> logo = logoFrom(s.shopLogo);
-    m_logo->setVisible(logo.has_value());
-    if (logo)
-        m_logo->setPixmap(logo->scaled(120, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    m_shopName->setText(s.shop.name);
-    m_shopLine->setText(shopContactLine(s.shop));
-    m_number->setText(m_draft.isNew() ? QStringLiteral("NEW") : displayNumber(order));
-    m_date->setText(order.created_at ? formatDate(order.created_at)
-                                     : formatDate(QDate::currentDate().toString(Qt::ISODate)));
+    m_header->showShop(s);
+    m_header->number()->setText(m_draft.isNew() ? QStringLiteral("NEW") : displayNumber(order));
+    m_header->date()->setText(order.created_at ? formatDate(order.created_at)
+                                               : formatDate(QDate::currentDate().toString(Qt::ISODate)));
 
     {
         const QSignalBlocker block(m_status);

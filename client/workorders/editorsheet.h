@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QVBoxLayout;
+class SheetHeader;
 class StateStore;
 
 // The "Shop Copy" sheet: the work order drawn as its printed form and edited in place. Later
@@ -34,7 +35,6 @@ public:
     QVBoxLayout* signaturesSlot() const { return m_signaturesSlot; }
 
 private:
-    QWidget* formHeader();
     QWidget* textSection(const QString& title, const QString& caption, const QString& field);
     QPlainTextEdit* textArea(const QString& name, const QString& field, int rows);
     void refresh();
@@ -42,11 +42,7 @@ private:
 
     StateStore& m_store;
     EditorDraft& m_draft;
-    QLabel* m_logo = nullptr;
-    QLabel* m_shopName = nullptr;
-    QLabel* m_shopLine = nullptr;
-    QLabel* m_number = nullptr;
-    QLabel* m_date = nullptr;
+    SheetHeader* m_header = nullptr;
     QComboBox* m_status = nullptr;
     QComboBox* m_technician = nullptr;
     QLabel* m_writtenUp = nullptr;

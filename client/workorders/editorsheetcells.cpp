@@ -1,8 +1,104 @@
 #include "workorders/editorsheetcells.h"
 
+#include "core/appstate.h"
+
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QVBoxLayout>
+
+namespace {
+
+// A logo kept as a data address ("data:image/png;base64,…").
+std::optional<QPixmap> logoFrom(const std::optional<QString>& address)
+{
+    if (!address)
+        return std::nullopt;
+    const qsizetype comma = address->indexOf(u',');
+    if (comma < 0)
+        return std::nullopt;
+    QPixmap logo;
+    if (!logo.loadFromData(QByteArray::fromBase64(address->mid(comma + 1).toLatin1())))
+        return std::nullopt;
+    return logo;
+}
+
+} // namespace
+
+QVBoxLayout* sheetPage(QWidget* sheet, const QString& name, const QString& styleSheet)
+{
+    sheet->setObjectName(name);
+    sheet->setAttribute(Qt::WA_StyledBackground);
+    sheet->setStyleSheet(styleSheet);
+    sheet->setFixedWidth(kSheetWidth);
+    QFont base = sheet->font();
+    base.setPixelSize(12);
+    sheet->setFont(base);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(48, 36, 48, 36);
+    layout->setSpacing(10);
+    return layout;
+}
+
+SheetHeader::SheetHeader(const QString& title, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    m_logo = new QLabel;
+    m_logo->setAccessibleName(QStringLiteral("Shop logo"));
+    m_logo->hide();
+    row->addWidget(m_logo, 0, Qt::AlignTop);
+    auto* shop = new QVBoxLayout;
+    shop->setSpacing(2);
+    m_shopName = new QLabel;
+    m_shopName->setObjectName(QStringLiteral("shopName"));
+    m_shopLine = new QLabel;
+    m_shopLine->setObjectName(QStringLiteral("shopLine"));
+    m_shopLine->setWordWrap(true);
+    shop->addWidget(m_shopName);
+    shop->addWidget(m_shopLine);
+    shop->addStretch(1);
+    row->addLayout(shop, 1);
+
+    auto* form = new QVBoxLayout;
+    form->setSpacing(2);
+    auto* heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("formTitle"));
+    m_number = new ValueLabel(QStringLiteral("RO #"));
+    m_number->setObjectName(QStringLiteral("formNumber"));
+    m_date = new ValueLabel(QStringLiteral("Date"));
+    m_badge = new QLabel(QStringLiteral("SHOP COPY"));
+    m_badge->setObjectName(QStringLiteral("copyBadge"));
+    for (QLabel* label : {heading, static_cast<QLabel*>(m_number), static_cast<QLabel*>(m_date), m_badge}) {
+        label->setAlignment(Qt::AlignRight);
+        form->addWidget(label, 0, Qt::AlignRight);
+    }
+    row->addLayout(form);
+    column->addLayout(row);
+
+    auto* rule = new QWidget;
+    rule->setObjectName(QStringLiteral("headerRule"));
+    rule->setAttribute(Qt::WA_StyledBackground);
+    rule->setFixedHeight(2);
+    column->addWidget(rule);
+}
+
+void SheetHeader::showShop(const AppState& state)
+{
+    if (state.shopLogo != m_logoAddress) {
+        m_logoAddress = state.shopLogo;
+        const std::optional<QPixmap> logo = logoFrom(state.shopLogo);
+        m_logoShown = logo.has_value();
+        if (logo)
+            m_logo->setPixmap(logo->scaled(120, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    m_logo->setVisible(m_logoShown);
+    m_shopName->setText(state.shop.name);
+    m_shopLine->setText(shopContactLine(state.shop));
+}
 
 QWidget* sheetBar(const QString& title, const QString& caption)
 {

@@ -3,8 +3,13 @@
 #include "core/widgets/inforow.h"
 
 #include <QString>
+#include <QWidget>
 
-class QWidget;
+#include <optional>
+
+struct AppState;
+class QLabel;
+class QVBoxLayout;
 
 // The building blocks of the printed-form look of the work-order sheet.
 
@@ -15,5 +20,35 @@ QWidget* sheetBar(const QString& title, const QString& caption = {});
 QWidget* sheetCell(const QString& label, QWidget* field);
 // A read-only value of a cell.
 ValueLabel* sheetValue();
+// The width of a printed form's page on screen.
+inline constexpr int kSheetWidth = 816;
+// Makes `sheet` a page of a printed form (its name for the style sheet, the width, the text size
+// and the margins) and returns its column.
+QVBoxLayout* sheetPage(QWidget* sheet, const QString& name, const QString& styleSheet);
+
+// The head of a form: the shop's logo, name and contact line on the left; the form's title, its
+// number, date and the copy badge on the right; a rule under it.
+class SheetHeader : public QWidget
+{
+public:
+    explicit SheetHeader(const QString& title, QWidget* parent = nullptr);
+
+    // The shop as the state has it; the logo is decoded again only when it changed.
+    void showShop(const AppState& state);
+    ValueLabel* number() const { return m_number; }
+    ValueLabel* date() const { return m_date; }
+    QLabel* badge() const { return m_badge; }
+
+private:
+    QLabel* m_logo = nullptr;
+    std::optional<QString> m_logoAddress;
+    bool m_logoShown = false;
+    QLabel* m_shopName = nullptr;
+    QLabel* m_shopLine = nullptr;
+    ValueLabel* m_number = nullptr;
+    ValueLabel* m_date = nullptr;
+    QLabel* m_badge = nullptr;
+};
+
 // The colours and faces of everything on the sheet.
 QString sheetStyleSheet();

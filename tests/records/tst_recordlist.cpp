@@ -79,6 +79,7 @@ private slots:
     // a list dropped on a worker frees them there and then.
     void recordsDroppedOnTheUiThreadAreFreedOnAWorker()
     {
+        QThreadPool::globalInstance()->waitForDone(); // the records of the tests before are gone
         {
             RecordList<Probe> list;
             for (int i = 1; i <= 1000; ++i)
