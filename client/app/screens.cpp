@@ -6,6 +6,7 @@
 #include "core/shell/screenregistry.h"
 #include "customers/customerpage.h"
 #include "customers/customerspage.h"
+#include "customers/declinedpage.h"
 #include "customers/vehiclepage.h"
 #include "customers/vehiclespage.h"
 #include "sync/syncqueuepage.h"
@@ -26,6 +27,7 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
     const CustomerServices customers{services.state, services.api, services.navigation, services.outbox};
     registry.registerScreen(Screens::customers, [customers] { return new CustomersPage(customers); });
     registry.registerScreen(Screens::vehicles, [customers] { return new VehiclesPage(customers); });
+    registry.registerScreen(Screens::declined, [customers] { return new DeclinedPage(customers); });
     registry.registerRoute(Route::Kind::Customer,
                            [customers](const Route& route) { return new CustomerPage(customers, route.id); });
     registry.registerRoute(Route::Kind::Vehicle,

@@ -9,9 +9,13 @@ QString declinedRecommendationSuffix(const DeclinedItem& item)
     return QStringLiteral(" — ") + *item.recommendation;
 }
 
-QString declinedOrderText(const DeclinedItem& item)
+QString declinedRoText(const DeclinedItem& item)
 {
     const bool numbered = item.order_number && !item.order_number->isEmpty();
-    return formatDate(item.decided_at) + QStringLiteral(" · RO #")
-        + (numbered ? *item.order_number : QString::number(item.work_order_id));
+    return QLatin1Char('#') + (numbered ? *item.order_number : QString::number(item.work_order_id));
+}
+
+QString declinedOrderText(const DeclinedItem& item)
+{
+    return formatDate(item.decided_at) + QStringLiteral(" · RO ") + declinedRoText(item);
 }

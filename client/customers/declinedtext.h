@@ -8,5 +8,7 @@
 
 // " — " and the recommendation, or "" when there is none.
 QString declinedRecommendationSuffix(const DeclinedItem& item);
-// The declined date, " · RO #" and the order number (the work order's id when it has none).
+// "#" and the order number, or the work order's id when it has none.
+QString declinedRoText(const DeclinedItem& item);
+// The declined date, " · RO " and the RO text.
 QString declinedOrderText(const DeclinedItem& item);

@@ -35,8 +35,8 @@ struct ServerCall {
     QJsonObject body;
 };
 
-// Answers POST /vehicles/decode-vin and GET /inspections/declined with what the test sets,
-// and records every call.
+// Answers POST /vehicles/decode-vin, GET /inspections/declined and
+// POST /inspections/results/{id}/resolve with what the test sets, and records every call.
 struct FakeServer {
     FakeServer()
     {
@@ -44,6 +44,8 @@ struct FakeServer {
                      [this](const QHttpServerRequest& request) { return answer(request, decodeAnswer); });
         server.route(QStringLiteral("/inspections/declined"), QHttpServerRequest::Method::Get,
                      [this](const QHttpServerRequest& request) { return answer(request, declinedAnswer); });
+        server.route(QStringLiteral("/inspections/results/<arg>/resolve"), QHttpServerRequest::Method::Post,
+                     [this](qint64, const QHttpServerRequest& request) { return answer(request, resolveAnswer); });
         port = server.listen(QHostAddress::LocalHost);
     }
 
@@ -63,6 +65,7 @@ struct FakeServer {
     QList<ServerCall> calls;
     std::function<QHttpServerResponse()> decodeAnswer = [] { return QHttpServerResponse(QJsonObject()); };
     std::function<QHttpServerResponse()> declinedAnswer = [] { return QHttpServerResponse(QJsonArray()); };
+    std::function<QHttpServerResponse()> resolveAnswer = [] { return QHttpServerResponse(QJsonObject{{"ok", true}}); };
 };
 
 struct CustomersRig {
