@@ -12,6 +12,8 @@
 #include "workorders/editordraft.h"
 #include "workorders/editorsheet.h"
 #include "workorders/inspectionsheet.h"
+#include "workorders/paymentssection.h"
+#include "workorders/signaturessection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +80,8 @@ EditorPage::EditorPage(EditorServices services, const Route& route, QWidget* par
         m_attachmentsSlot->addSpacing(24 - Theme::sectionGap);
         m_attachmentsSlot->addWidget(new AttachmentsPanel(*m_attachments), 0, Qt::AlignHCenter);
     }
+    m_sheet->paymentsSlot()->addWidget(new PaymentsSection(*m_draft));
+    m_sheet->signaturesSlot()->addWidget(new SignaturesSection(services.state, *m_draft, m_attachments));
     m_inspectionSlot->setContentsMargins(0, 24 - Theme::sectionGap, 0, 0);
     m_inspectionSlot->addWidget(new InspectionSheet(services.state, *m_draft, m_attachments), 0, Qt::AlignHCenter);
     shopLayout->addStretch(1);
