@@ -180,30 +180,9 @@ QString EditorSheet::formNumber() const { return m_header->number()->text(); }
 
 void EditorSheet::refreshTechnicians()
 {
-    const AppState& s = m_store.state();
-    QList<Employee> employees = s.employees.toList();
-    QCollator collator;
-    std::stable_sort(employees.begin(), employees.end(),
-                     [&collator](const Employee& a, const Employee& b) { return collator.compare(a.name, b.name) < 0; });
-    QList<std::pair<QString, QVariant>> entries{{QStringLiteral("Unassigned"), QVariant()}};
-    for (const Employee& e : employees)
-        entries.append({e.name, QVariant::fromValue(e.id)});
     // An assigned employee this PC does not know is still shown, not silently "Unassigned".
-    const std::optional<qint64> assigned = m_draft.order().employee_id;
-    if (assigned && !employeeById(s, assigned))
-        entries.append({m_draft.order().technician_name.value_or(QStringLiteral("Employee #%1").arg(*assigned)),
-                        QVariant::fromValue(*assigned)});
-
-    bool same = m_technician->count() == entries.size();
-    for (int i = 0; same && i < entries.size(); ++i)
-        same = m_technician->itemText(i) == entries[i].first && m_technician->itemData(i) == entries[i].second;
-    const QSignalBlocker block(m_technician);
-    if (!same) {
-        m_technician->clear();
-        for (const auto& [text, id] : entries)
-            m_technician->addItem(text, id);
-    }
-    m_technician->setCurrentIndex(assigned ? std::max(0, m_technician->findData(QVariant::fromValue(*assigned))) : 0);
+    showEmployeeChoice(m_technician, m_store.state(), QStringLiteral("Unassigned"), m_draft.order().employee_id,
+                       m_draft.order().technician_name);
 }
 
 void EditorSheet::refresh()

@@ -2,11 +2,16 @@
 
 #include "core/appstate.h"
 
+#include <QCollator>
+#include <QComboBox>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +44,31 @@ QVBoxLayout* sheetPage(QWidget* sheet, const QString& name, const QString& style
     layout->setContentsMargins(48, 36, 48, 36);
     layout->setSpacing(10);
     return layout;
+}
+
+void showEmployeeChoice(QComboBox* box, const AppState& state, const QString& none, std::optional<qint64> chosen,
+                        const std::optional<QString>& chosenName)
+{
+    QList<Employee> employees = state.employees.toList();
+    QCollator collator;
+    std::stable_sort(employees.begin(), employees.end(),
+                     [&collator](const Employee& a, const Employee& b) { return collator.compare(a.name, b.name) < 0; });
+    QList<std::pair<QString, QVariant>> entries{{none, QVariant()}};
+    for (const Employee& e : employees)
+        entries.append({e.name, QVariant::fromValue(e.id)});
+    if (chosen && !employeeById(state, chosen))
+        entries.append({chosenName.value_or(QStringLiteral("Employee #%1").arg(*chosen)), QVariant::fromValue(*chosen)});
+
+    bool same = box->count() == entries.size();
+    for (int i = 0; same && i < entries.size(); ++i)
+        same = box->itemText(i) == entries[i].first && box->itemData(i) == entries[i].second;
+    const QSignalBlocker block(box);
+    if (!same) {
+        box->clear();
+        for (const auto& [text, id] : entries)
+            box->addItem(text, id);
+    }
+    box->setCurrentIndex(chosen ? std::max(0, box->findData(QVariant::fromValue(*chosen))) : 0);
 }
 
 SheetHeader::SheetHeader(const QString& title, QWidget* parent) : QWidget(parent)

@@ -8,6 +8,7 @@
 #include <optional>
 
 struct AppState;
+class QComboBox;
 class QLabel;
 class QVBoxLayout;
 
@@ -49,6 +50,12 @@ private:
     ValueLabel* m_date = nullptr;
     QLabel* m_badge = nullptr;
 };
+
+// Fills `box` with `none` and the shop's employees by name, plus the chosen one when this PC does
+// not know it (by `chosenName`, else "Employee #id"), and selects the chosen one. The entries are
+// replaced only when they changed, so an open drop-down is not reset for nothing.
+void showEmployeeChoice(QComboBox* box, const AppState& state, const QString& none, std::optional<qint64> chosen,
+                        const std::optional<QString>& chosenName);
 
 // The colours and faces of everything on the sheet.
 QString sheetStyleSheet();

@@ -436,30 +436,9 @@ void InspectionSheet::refreshHeader()
 
 void InspectionSheet::refreshTechnicians(const Inspection& inspection)
 {
-    const AppState& s = m_store.state();
-    QList<Employee> employees = s.employees.toList();
-    QCollator collator;
-    std::stable_sort(employees.begin(), employees.end(),
-                     [&collator](const Employee& a, const Employee& b) { return collator.compare(a.name, b.name) < 0; });
-    QList<std::pair<QString, QVariant>> entries{{QStringLiteral("—"), QVariant()}};
-    for (const Employee& e : employees)
-        entries.append({e.name, QVariant::fromValue(e.id)});
     // A technician this PC does not know is still named, not shown as nobody.
-    const std::optional<qint64> chosen = inspection.technician_id;
-    if (chosen && !employeeById(s, chosen))
-        entries.append({inspection.technician_name.value_or(QStringLiteral("Employee #%1").arg(*chosen)),
-                        QVariant::fromValue(*chosen)});
-
-    bool same = m_technician->count() == entries.size();
-    for (int i = 0; same && i < entries.size(); ++i)
-        same = m_technician->itemText(i) == entries[i].first && m_technician->itemData(i) == entries[i].second;
-    const QSignalBlocker block(m_technician);
-    if (!same) {
-        m_technician->clear();
-        for (const auto& [text, id] : entries)
-            m_technician->addItem(text, id);
-    }
-    m_technician->setCurrentIndex(chosen ? std::max(0, m_technician->findData(QVariant::fromValue(*chosen))) : 0);
+    showEmployeeChoice(m_technician, m_store.state(), QStringLiteral("—"), inspection.technician_id,
+                       inspection.technician_name);
 }
 
 InspectionRow* InspectionSheet::makeRow(const InspectionResult& result)

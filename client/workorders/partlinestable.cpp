@@ -2,6 +2,7 @@
 
 #include "core/widgets/inforow.h"
 #include "core/widgets/numberinput.h"
+#include "core/widgets/rowwidgets.h"
 #include "records/format.h"
 #include "records/money.h"
 
@@ -106,13 +107,7 @@ void PartLinesTable::setLines(const QList<PartLine>& lines, bool editable)
 
 void PartLinesTable::rebuild(const QList<PartLine>& lines)
 {
-    for (Row& row : m_rows) {
-        // Later: the remove button that asked for this rebuild is still in its click.
-        m_body->removeWidget(row.widget);
-        row.widget->hide();
-        row.widget->deleteLater();
-    }
-    m_rows.clear();
+    dropRowWidgets(m_body, m_rows);
     m_noParts->setVisible(lines.isEmpty());
     for (int i = 0; i < lines.size(); ++i) {
         m_rows.append({lines[i], nullptr, {}});

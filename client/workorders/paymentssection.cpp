@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/widgets/inforow.h"
 #include "core/widgets/numberinput.h"
+#include "core/widgets/rowwidgets.h"
 #include "records/labels.h"
 #include "workorders/editordraft.h"
 #include "workorders/paymentrules.h"
@@ -153,13 +154,7 @@ void PaymentsSection::refresh()
 
 void PaymentsSection::rebuild(const QList<Payment>& payments)
 {
-    for (Row& row : m_rows) {
-        // Later: the remove button that asked for this rebuild is still in its click.
-        m_body->removeWidget(row.widget);
-        row.widget->hide();
-        row.widget->deleteLater();
-    }
-    m_rows.clear();
+    dropRowWidgets(m_body, m_rows);
     m_empty->setVisible(payments.isEmpty());
     for (int i = 0; i < payments.size(); ++i) {
         m_rows.append({payments[i], nullptr, {}});
