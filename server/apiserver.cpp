@@ -92,6 +92,7 @@ ApiServer::ApiServer(Database &db, WorkerPool &pool, QObject *parent) : QObject(
     addAttachmentRoutes(m_router);
     addShopRoutes(m_router);
     addVinRoutes(m_router, m_vinDecoder);
+    addRecallRoutes(m_router, m_recalls);
 
     auto purge = [this] {
         std::lock_guard lock(m_changes);
@@ -195,8 +196,12 @@ ApiServer::Outcome ApiServer::dispatch(Database &db, const HttpRequest &request,
     if ((method == QLatin1String("POST") || method == QLatin1String("PUT")) && !req.body.isObject())
         return done(Reply::error(http::BadRequest, QStringLiteral("The request body must be a JSON object.")));
 
-    if (route.deferred)
-        return {Reply(), {}, [handler = route.deferred, req](Respond respond) mutable { handler(req, std::move(respond)); }, employee};
+    if (route.deferred) {
+        const Workers workers{[this, req](Handler work, Respond then) { onWorker(req, std::move(work), false, std::move(then)); },
+                              [this, req](Handler work, Respond then) { onWorker(req, std::move(work), true, std::move(then)); }};
+        return {Reply(), {}, [handler = route.deferred, req, workers](Respond respond) mutable { handler(req, std::move(respond), workers); },
+                employee};
+    }
     if (!isChange(method))
         return done(route.handler(req));
     if (route.access == Access::Public) // sign-in: its failed attempts must stay recorded
@@ -208,12 +213,12 @@ ApiServer::Outcome ApiServer::dispatch(Database &db, const HttpRequest &request,
     const QString hash = key.isEmpty() ? QString() : requestHash(method, path, raw);
     // Two requests under one key must not both run: only a change without a key goes unlocked.
     if (route.standalone && key.isEmpty())
-        return done(runChange(req, route, key, hash));
+        return done(runChange(req, route.handler, key, hash));
     std::lock_guard lock(m_changes);
-    return done(runChange(req, route, key, hash));
+    return done(runChange(req, route.handler, key, hash));
 }
 
-Reply ApiServer::runChange(Request &req, const Route &route, const QString &key, const QString &hash)
+Reply ApiServer::runChange(Request &req, const Handler &handler, const QString &key, const QString &hash)
 {
     if (!key.isEmpty()) {
         const auto stored = idempotency::find(req.db, req.user.shopId, req.user.employeeId, key);
@@ -231,7 +236,7 @@ Reply ApiServer::runChange(Request &req, const Route &route, const QString &key,
     Transaction tx(req.db);
     if (!tx.isOpen())
         return Reply::from(storageFault());
-    Reply reply = route.handler(req);
+    Reply reply = handler(req);
     // A refusal rolls back: nothing half-written remains. A merge conflict is the exception: the
     // changes that did not conflict stand, and a resend of the key must see the same answer.
     if (!reply.isSuccess() && !reply.keepsChanges)
@@ -241,4 +246,23 @@ Reply ApiServer::runChange(Request &req, const Route &route, const QString &key,
     if (!tx.commit())
         return Reply::from(storageFault());
     return reply;
+}
+
+void ApiServer::onWorker(const Request &req, Handler work, bool change, Respond then)
+{
+    m_pool.post([this, req, work = std::move(work), change, then = std::move(then)](Database *db) {
+        Reply reply = Reply::from(databaseUnavailable());
+        if (db && db->ready()) {
+            Request here{*db, req.method, req.path, req.query, req.body, req.ids, req.user, req.clientAddress};
+            if (change) {
+                std::lock_guard lock(m_changes);
+                reply = runChange(here, work, QString(), QString());
+            } else {
+                reply = work(here);
+            }
+            if (reply.status == http::ServerError && db->trouble() != Database::Trouble::None)
+                reply = Reply::from(databaseUnavailable());
+        }
+        QMetaObject::invokeMethod(this, [then, reply] { then(reply); }, Qt::QueuedConnection);
+    });
 }

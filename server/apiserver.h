@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "httpfront.h"
+#include "recalllookup.h"
 #include "router.h"
 #include "vindecoder.h"
 
@@ -25,6 +26,12 @@ public:
     // The outside VIN decoder to ask (vPIC "DecodeVinValues" form); without one, VINs are decoded
     // from what they encode themselves.
     void setVinDecoder(const QUrl &base) { m_vinDecoder.setRemote(base); }
+    // The recalls-by-vehicle service to ask, and how long to wait for it.
+    void setRecallService(const QUrl &address, int timeoutMs)
+    {
+        m_recalls.setAddress(address);
+        m_recalls.setTimeout(timeoutMs);
+    }
 
     // From the HTTP front's threads; returns at once.
     void handle(HttpRequest &&request, std::shared_ptr<HttpExchange> exchange);
@@ -34,11 +41,14 @@ private:
     void run(Database *db, const HttpRequest &request, const std::shared_ptr<HttpExchange> &exchange);
     Outcome dispatch(Database &db, const HttpRequest &request, const QString &method, const QUrl &url);
     // hash: of the request's method, path and body, stored with the answer under the key.
-    Reply runChange(Request &req, const Route &route, const QString &idempotencyKey, const QString &hash);
+    Reply runChange(Request &req, const Handler &handler, const QString &idempotencyKey, const QString &hash);
+    // A deferred route's database work (see Workers).
+    void onWorker(const Request &req, Handler work, bool change, Respond then);
 
     Database &m_db;
     WorkerPool &m_pool;
     VinDecoder m_vinDecoder;
+    RecallLookup m_recalls;
     Router m_router;
     QTimer m_purge;
     std::mutex m_changes; // one change at a time

@@ -22,6 +22,7 @@ enum Status : int {
     Unprocessable = 422,
     TooManyRequests = 429,
     ServerError = 500,
+    BadGateway = 502,
     Unavailable = 503,
 };
 } // namespace http

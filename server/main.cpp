@@ -42,7 +42,8 @@ void usage()
 {
     std::fputs("Usage:\n"
                "  tavrel-server serve --data-dir DIR [--listen HOST:PORT] [--database URL] [--vin-decoder URL]\n"
-               "      [--tls-cert FILE --tls-key FILE] [--workers N] [--max-connections N] [--idle-timeout SECONDS]\n"
+               "      [--recalls-url URL] [--tls-cert FILE --tls-key FILE] [--workers N] [--max-connections N]\n"
+               "      [--idle-timeout SECONDS]\n"
                "  tavrel-server create-shop --data-dir DIR [--database URL] --name NAME --admin-name \"FIRST LAST\" --admin-email EMAIL\n"
                "      (the password comes from TAVREL_ADMIN_PASSWORD, or else one line of standard input)\n"
                "  tavrel-server demo --data-dir DIR [--database URL]\n"
@@ -51,6 +52,8 @@ void usage()
                "      the file named by TAVREL_DATABASE_PASSWORD_FILE, so it need not show in the process list.\n"
                "--vin-decoder: the base address of a decoder that answers GET {URL}/DecodeVinValues/{VIN}?format=json\n"
                "      like NHTSA's vPIC (https://vpic.nhtsa.dot.gov/api/vehicles); without it VINs are decoded offline.\n"
+               "--recalls-url: the address of a recalls service that answers GET {URL}?make=..&model=..&modelYear=..\n"
+               "      like NHTSA's (default https://api.nhtsa.gov/recalls/recallsByVehicle).\n"
                "--tls-cert, --tls-key: PEM files; with them the server speaks HTTPS only. Without them it speaks plain\n"
                "      HTTP, fit for the shop's own network; beyond it, put it behind a TLS proxy.\n"
                "--workers: threads for database work (default: the number of cores + 2, at least 4);\n"
@@ -159,6 +162,26 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
             return 2;
         }
     }
+    QUrl recalls = RecallLookup::defaultAddress();
+    if (opts.contains(QStringLiteral("recalls-url"))) {
+        recalls = QUrl(opts.value(QStringLiteral("recalls-url")), QUrl::StrictMode);
+        const QString scheme = recalls.scheme();
+        if (!recalls.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || recalls.host().isEmpty()
+            || recalls.hasQuery() || recalls.hasFragment()) {
+            fail(QStringLiteral("--recalls-url must be an http or https address, for example %1")
+                     .arg(RecallLookup::defaultAddress().toString()));
+            return 2;
+        }
+    }
+    // Not in the usage text: only tests wait less than the real limit.
+    bool timeoutOk = true;
+    const int recallsTimeout = opts.contains(QStringLiteral("recalls-timeout-ms"))
+        ? opts.value(QStringLiteral("recalls-timeout-ms")).toInt(&timeoutOk)
+        : RecallLookup::kTimeoutMs;
+    if (!timeoutOk || recallsTimeout < 100 || recallsTimeout > 60000) {
+        fail(QStringLiteral("--recalls-timeout-ms must be a number from 100 to 60000"));
+        return 2;
+    }
     auto db = openDatabase(opts);
     if (!db)
         return 1;
@@ -221,6 +244,7 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
     }, workers, std::clamp(cores / 2, 1, std::max(1, workers - 2)));
     ApiServer api(*db, pool);
     api.setVinDecoder(vinDecoder);
+    api.setRecallService(recalls, recallsTimeout);
 
     HttpFront::Options options;
     options.host = address.toString();
@@ -328,7 +352,8 @@ int main(int argc, char **argv)
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("serve")) {
         const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("database"),
-                                              QStringLiteral("vin-decoder"), QStringLiteral("tls-cert"), QStringLiteral("tls-key"),
+                                              QStringLiteral("vin-decoder"), QStringLiteral("recalls-url"), QStringLiteral("recalls-timeout-ms"),
+                                              QStringLiteral("tls-cert"), QStringLiteral("tls-key"),
                                               QStringLiteral("workers"), QStringLiteral("max-connections"), QStringLiteral("idle-timeout")});
         return opts ? serve(app, *opts) : 2;
     }

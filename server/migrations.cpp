@@ -310,6 +310,11 @@ const char *const kVersion8[] = {
     "CREATE INDEX inspection_items_changes ON inspection_items(shop_id, change_seq)",
 };
 
+// A work order's last recall check, as the JSON text it is answered with.
+const char *const kVersion9[] = {
+    "ALTER TABLE work_orders ADD COLUMN recall_check TEXT",
+};
+
 struct Migration {
     int version;
     QStringList statements;
@@ -330,7 +335,7 @@ QList<Migration> migrations()
         return out;
     };
     return {{1, v1}, {2, v2}, {3, list(kVersion3)}, {4, list(kVersion4)}, {5, list(kVersion5)}, {6, list(kVersion6)},
-            {7, list(kVersion7)}, {8, list(kVersion8)}};
+            {7, list(kVersion7)}, {8, list(kVersion8)}, {9, list(kVersion9)}};
 }
 
 QString forDialect(QString sql, Dialect d)

@@ -30,11 +30,18 @@ using Handler = std::function<Reply(Request &)>;
 
 // Gives a deferred route's answer; called exactly once, on the server's thread.
 using Respond = std::function<void(const Reply &)>;
-// A handler that waits on another service and answers through respond when it is done. It
-// changes nothing stored, so it runs outside any transaction and is never replayed. It runs on the
-// server's main thread, away from the worker whose connection the request holds: it must not use
-// the request's db.
-using DeferredHandler = std::function<void(Request &, Respond)>;
+// Database work for a deferred handler. Each call runs work on a worker, with a copy of the request
+// that holds that worker's own connection, and hands its reply to then on the server's thread.
+struct Workers {
+    std::function<void(Handler work, Respond then)> read;
+    // In a transaction of its own, one change at a time like any other; rolled back unless it
+    // succeeds. Never replayed for an Idempotency-Key.
+    std::function<void(Handler work, Respond then)> change;
+};
+// A handler that waits on another service and answers through respond when it is done. It runs
+// on the server's main thread outside any transaction, away from the worker whose connection the
+// request holds: it must not use the request's db, and reads or stores through workers instead.
+using DeferredHandler = std::function<void(Request &, Respond, const Workers &)>;
 
 enum class Access { Public, SignedIn };
 

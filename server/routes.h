@@ -3,6 +3,7 @@
 #include "merge.h"
 #include "router.h"
 
+class RecallLookup;
 class VinDecoder;
 
 // Each area registers its paths; handlers only read the request, check the role, call a store
@@ -13,6 +14,7 @@ void addWorkOrderRoutes(Router &router); // work orders, inspections, payments
 void addAttachmentRoutes(Router &router); // a work order's photos, files and signatures
 void addShopRoutes(Router &router); // shop, settings, jobs, checklist, audit log, libraries
 void addVinRoutes(Router &router, VinDecoder &decoder); // VIN decoding, which may ask an outside decoder
+void addRecallRoutes(Router &router, RecallLookup &lookup); // a work order's recall check, from the outside recalls service
 
 // A save that may have merged: 200 with the record, or 409 with what conflicted and the record as
 // it now stands (the rest of the change is kept).

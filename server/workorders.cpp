@@ -42,7 +42,7 @@ const merge::List kLines{QStringLiteral("parts_lines"), QStringLiteral("line_key
 // the copy taken when the work order was last saved, so deleting either loses nothing.
 const QString kSelect = QStringLiteral(
     "SELECT w.id, w.order_number, w.vehicle_id, w.employee_id, w.status, w.complaint, w.diagnosis, w.repair, "
-    "w.labor_cents AS labor, w.parts_cents AS parts, w.amount_paid_cents AS amount_paid, w.advisor_notes, w.technician_notes, w.mileage, w.created_at, w.updated_at, "
+    "w.labor_cents AS labor, w.parts_cents AS parts, w.amount_paid_cents AS amount_paid, w.advisor_notes, w.technician_notes, w.mileage, w.created_at, w.updated_at, w.recall_check, "
     "CASE WHEN v.id IS NULL THEN w.year ELSE v.year END AS year, "
     "CASE WHEN v.id IS NULL THEN w.make ELSE v.make END AS make, "
     "CASE WHEN v.id IS NULL THEN w.model ELSE v.model END AS model, "
@@ -77,7 +77,8 @@ QJsonObject toJson(const QSqlQuery &q)
         o.remove(QLatin1String(k));
     o.insert(QStringLiteral("total"), o.value(QStringLiteral("labor")).toInteger() + o.value(QStringLiteral("parts")).toInteger());
     centsToDollars(o, {QStringLiteral("labor"), QStringLiteral("parts"), QStringLiteral("amount_paid"), QStringLiteral("total")});
-    o.insert(QStringLiteral("recall_check"), QJsonValue::Null);
+    const QJsonDocument check = QJsonDocument::fromJson(q.value(QStringLiteral("recall_check")).toString().toUtf8());
+    o.insert(QStringLiteral("recall_check"), check.isObject() ? QJsonValue(check.object()) : QJsonValue(QJsonValue::Null));
     return o;
 }
 
@@ -152,7 +153,8 @@ public:
     {
         for (int i = 0; i < rec.count(); ++i) {
             const QString name = rec.fieldName(i);
-            if (name.startsWith(QLatin1String("c_")) || name.startsWith(QLatin1String("s_")) || name.startsWith(QLatin1String("e_")))
+            if (name.startsWith(QLatin1String("c_")) || name.startsWith(QLatin1String("s_")) || name.startsWith(QLatin1String("e_"))
+                || name == QLatin1String("recall_check"))
                 continue;
             const bool money = name == QLatin1String("labor") || name == QLatin1String("parts") || name == QLatin1String("amount_paid");
             m_plain.append({i, QByteArray("\"") + name.toUtf8() + "\":", money});
@@ -162,6 +164,7 @@ public:
         for (int k = 0; k < kDerived; ++k)
             m_at[k] = rec.indexOf(QLatin1String(names[k]));
         m_id = rec.indexOf(QStringLiteral("id"));
+        m_recallCheck = rec.indexOf(QStringLiteral("recall_check"));
     }
     qint64 id(const QSqlQuery &q) const { return q.value(m_id).toLongLong(); }
 
@@ -199,7 +202,10 @@ public:
             jsontext::appendString(out, fullName(first, at(TechnicianLast)));
         out += ",\"total\":";
         jsontext::appendCents(out, at(Labor).toLongLong() + at(Parts).toLongLong());
-        out += ",\"recall_check\":null";
+        // Stored as the JSON text it goes out as (written by recallchecks::save).
+        out += ",\"recall_check\":";
+        const QByteArray check = q.value(m_recallCheck).toString().toUtf8();
+        out += check.startsWith('{') ? check : QByteArray("null");
     }
 
 private:
@@ -214,6 +220,7 @@ private:
     QList<Column> m_plain;
     int m_at[kDerived] = {};
     int m_id = 0;
+    int m_recallCheck = 0;
 };
 
 std::optional<QJsonObject> fetch(Database &db, const Session &who, qint64 id)

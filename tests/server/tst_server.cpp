@@ -22,13 +22,18 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <functional>
 
 namespace {
+
+// The server's limit for the recalls service in this suite.
+constexpr int kRecallsTimeoutMs = 1500;
 
 struct Answer {
     int status = 0;
@@ -149,11 +154,15 @@ QStringList sortedKeys(const QJsonObject &o)
     return keys;
 }
 
-// A stand-in for a vPIC "DecodeVinValues" decoder on a loopback port: answers each VIN as told,
-// badly, or not at all, and records what it was asked.
-class FakeDecoder : public QObject {
+// A stand-in for an outside service on a loopback port (a vPIC "DecodeVinValues" decoder, a
+// recalls-by-vehicle service): answers each request as told for what it asks about (its key),
+// badly, late or not at all, and records what it was asked.
+class FakeService : public QObject {
 public:
-    enum class Mode { Answer, Fail, Garbage, HangUp, Silent };
+    enum class Mode { Answer, Fail, Garbage, HangUp, Silent, Late };
+    using KeyOf = QString (*)(const QUrl &target);
+
+    FakeService(const char *path, KeyOf keyOf) : m_path(QString::fromLatin1(path)), m_keyOf(keyOf) {}
 
     bool start()
     {
@@ -165,8 +174,9 @@ public:
         });
         return m_server.listen(QHostAddress::LocalHost, 0);
     }
-    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/vehicles").arg(m_server.serverPort())); }
-    void set(const QString &vin, Mode mode, const QByteArray &answer = {}) { m_modes.insert(vin, {mode, answer}); }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()) + m_path); }
+    void set(const QString &key, Mode mode, const QByteArray &answer = {}) { m_modes.insert(key, {mode, answer}); }
+    void setLateBy(int ms) { m_lateMs = ms; }
 
     QStringList asked; // request targets, path and query
 
@@ -179,14 +189,19 @@ private:
             return;
         const QByteArray target = request.left(request.indexOf("\r\n")).split(' ').value(1);
         asked.append(QString::fromLatin1(target));
-        const QString vin = QUrl(QString::fromLatin1(target)).path().section(QLatin1Char('/'), -1);
-        const auto [mode, answer] = m_modes.value(vin, {Mode::Fail, QByteArray()});
+        const auto [mode, answer] = m_modes.value(m_keyOf(QUrl(QString::fromLatin1(target))), {Mode::Fail, QByteArray()});
         switch (mode) {
         case Mode::Answer: reply(s, "200 OK", answer); break;
         case Mode::Fail: reply(s, "500 Internal Server Error", R"({"Message":"failed"})"); break;
         case Mode::Garbage: reply(s, "200 OK", "<html>Service Unavailable</html>"); break;
         case Mode::HangUp: s->abort(); break;
         case Mode::Silent: break;
+        case Mode::Late:
+            QTimer::singleShot(m_lateMs, s, [s, answer] {
+                if (s->state() == QAbstractSocket::ConnectedState)
+                    reply(s, "200 OK", answer);
+            });
+            break;
         }
     }
     static void reply(QTcpSocket *s, const QByteArray &status, const QByteArray &body)
@@ -196,9 +211,22 @@ private:
         s->disconnectFromHost();
     }
 
+    QString m_path;
+    KeyOf m_keyOf;
+    int m_lateMs = 0;
     QTcpServer m_server;
     QHash<QString, std::pair<Mode, QByteArray>> m_modes;
 };
+
+QString vinAsked(const QUrl &target)
+{
+    return target.path().section(QLatin1Char('/'), -1);
+}
+
+QString modelAsked(const QUrl &target)
+{
+    return QUrlQuery(target).queryItemValue(QStringLiteral("model"), QUrl::FullyDecoded);
+}
 
 } // namespace
 
@@ -275,6 +303,14 @@ private slots:
     void decodeVin_data();
     void decodeVin();
     void decodeVinHoldsUpNoOne();
+    void recallCheck_data();
+    void recallCheck();
+    void recallAnswersReused_data();
+    void recallAnswersReused();
+    void recallCheckRefused_data();
+    void recallCheckRefused();
+    void recallCheckTravelsWithWorkOrder();
+    void recallCheckHoldsUpNoOne();
     void declinedWork();
     void resolveDeclinedWork();
     void fieldLimits_data();
@@ -313,6 +349,8 @@ private:
     qint64 makeCustomer(const QString &first, const QString &last);
     qint64 makeVehicle(qint64 customerId);
     qint64 makeWorkOrder(qint64 vehicleId, const QJsonValue &employeeId);
+    // A work order on a new vehicle of m_customer with these fields; none for an empty object.
+    qint64 orderForVehicle(const QJsonObject &vehicle);
     // A work order on the vehicle with an inspection whose results have the given decisions,
     // keyed by decision; answers the results' ids by key.
     QHash<QString, qint64> inspectWithDecisions(qint64 vehicleId, const QStringList &decisions, const QString &token);
@@ -335,7 +373,8 @@ private:
     QProcess m_server;
     QUrl m_base;
     QNetworkAccessManager m_nam;
-    FakeDecoder m_decoder;
+    FakeService m_decoder{"/api/vehicles", vinAsked};
+    FakeService m_recalls{"/recalls/recallsByVehicle", modelAsked};
 
     QString m_adminA, m_writerA, m_techA, m_adminB;
     qint64 m_techId = 0, m_writerId = 0, m_adminAId = 0;
@@ -450,6 +489,14 @@ qint64 TestServer::makeWorkOrder(qint64 vehicleId, const QJsonValue &employeeId)
     return call("POST", QStringLiteral("/work-orders"), m_writerA,
                 QJsonObject{{"vehicle_id", vehicleId}, {"employee_id", employeeId}, {"status", "open"}, {"labor", 100}})
         .id();
+}
+
+qint64 TestServer::orderForVehicle(const QJsonObject &vehicle)
+{
+    QJsonValue vehicleId = QJsonValue::Null;
+    if (!vehicle.isEmpty())
+        vehicleId = call("POST", QStringLiteral("/vehicles"), m_adminA, withChanges(vehicle, {{"customer_id", m_customer}})).id();
+    return call("POST", QStringLiteral("/work-orders"), m_writerA, QJsonObject{{"vehicle_id", vehicleId}, {"status", "open"}}).id();
 }
 
 QHash<QString, qint64> TestServer::inspectWithDecisions(qint64 vehicleId, const QStringList &decisions, const QString &token)
@@ -578,9 +625,13 @@ void TestServer::initTestCase()
     QCOMPARE(b.out.trimmed(), QByteArray("2"));
 
     QVERIFY(m_decoder.start());
+    QVERIFY(m_recalls.start());
+    // The recalls limit is cut from 10 s so a late answer takes a moment, not a minute.
+    m_recalls.setLateBy(kRecallsTimeoutMs + 1000);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start(m_bin, QStringList{QStringLiteral("serve")} + dbArgs()
-                              + QStringList{"--listen", "127.0.0.1:0", "--vin-decoder", m_decoder.base().toString()});
+                              + QStringList{"--listen", "127.0.0.1:0", "--vin-decoder", m_decoder.base().toString(), "--recalls-url",
+                                            m_recalls.base().toString(), "--recalls-timeout-ms", QString::number(kRecallsTimeoutMs)});
     QVERIFY(m_server.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
     const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
@@ -2404,12 +2455,12 @@ void TestServer::employeeRules()
 void TestServer::decodeVin_data()
 {
     QTest::addColumn<QString>("sent");
-    QTest::addColumn<int>("mode"); // FakeDecoder::Mode
+    QTest::addColumn<int>("mode"); // FakeService::Mode
     QTest::addColumn<int>("status");
     QTest::addColumn<QJsonObject>("answer"); // for 200: the whole answer; otherwise empty
     QTest::addColumn<bool>("asksDecoder");
 
-    const int answer = int(FakeDecoder::Mode::Answer), fail = int(FakeDecoder::Mode::Fail);
+    const int answer = int(FakeService::Mode::Answer), fail = int(FakeService::Mode::Fail);
     QTest::newRow("decoder answers: its fields on top, the make in our spelling")
         << "1HGCM82633A004352" << answer << 200
         << QJsonObject{{"vin", "1HGCM82633A004352"},
@@ -2431,9 +2482,9 @@ void TestServer::decodeVin_data()
     QTest::newRow("sent in lower case") << " 1hgcm82633a004352" << answer << 200 << QJsonObject() << true;
     QTest::newRow("decoder fails: the VIN's own answer") << "1FTFW1ET9DFC10312" << fail << 200
                                                          << QJsonObject{{"vin", "1FTFW1ET9DFC10312"}, {"year", 2013}, {"make", "Ford"}} << true;
-    QTest::newRow("decoder answers garbage") << "5YJ3E1EA3KF484143" << int(FakeDecoder::Mode::Garbage) << 200
+    QTest::newRow("decoder answers garbage") << "5YJ3E1EA3KF484143" << int(FakeService::Mode::Garbage) << 200
                                              << QJsonObject{{"vin", "5YJ3E1EA3KF484143"}, {"year", 2019}, {"make", "Tesla"}} << true;
-    QTest::newRow("decoder hangs up") << "WBA5A5C51FD520469" << int(FakeDecoder::Mode::HangUp) << 200
+    QTest::newRow("decoder hangs up") << "WBA5A5C51FD520469" << int(FakeService::Mode::HangUp) << 200
                                       << QJsonObject{{"vin", "WBA5A5C51FD520469"}, {"year", 2015}, {"make", "BMW"}} << true;
     QTest::newRow("wrong check digit: refused without asking") << "1FTFW1ET5DFC10312" << answer << 400 << QJsonObject() << false;
     QTest::newRow("16 characters: refused without asking") << "1HGCM82633A00435" << answer << 400 << QJsonObject() << false;
@@ -2456,7 +2507,7 @@ void TestServer::decodeVin()
         "DriveType":"FWD/Front-Wheel Drive","TransmissionStyle":"Automatic","TransmissionSpeeds":"5","EngineModel":"J30A4",
         "DisplacementCC":"2998.832712","DisplacementL":"2.998832712","EngineCylinders":"6","FuelTypePrimary":"Gasoline",
         "FuelTypeSecondary":"","EngineHP":"240","EngineKW":"178.9680","BatteryType":"Not Applicable","VIN":"1HGCM82633A004352"}]})json";
-    m_decoder.set(vin, FakeDecoder::Mode(mode), accord);
+    m_decoder.set(vin, FakeService::Mode(mode), accord);
     m_decoder.asked.clear();
 
     const Answer a = call("POST", "/vehicles/decode-vin", m_writerA, QJsonObject{{"vin", sent}});
@@ -2478,7 +2529,7 @@ void TestServer::decodeVin()
 void TestServer::decodeVinHoldsUpNoOne()
 {
     const QString vin = QStringLiteral("4T1BG28K7XU584787");
-    m_decoder.set(vin, FakeDecoder::Mode::Silent);
+    m_decoder.set(vin, FakeService::Mode::Silent);
     m_decoder.asked.clear();
     // Signed-in users only: the server is no one's free way to the outside decoder.
     QCOMPARE(call("POST", "/vehicles/decode-vin", QString(), QJsonObject{{"vin", vin}}).status, 401);
@@ -2502,6 +2553,293 @@ void TestServer::decodeVinHoldsUpNoOne()
     const QJsonObject o = QJsonDocument::fromJson(decode->readAll()).object();
     QCOMPARE(o, (QJsonObject{{"vin", vin}, {"year", 1999}, {"make", "Toyota"}}));
     decode->deleteLater();
+}
+
+// ---------------------------------------------------------------- recall check
+
+namespace {
+
+// Answers of the recalls service in its own shape: capitalised names, flags in camel case, every
+// field present and some empty.
+const QByteArray kTwoRecalls = R"json({"Count":2,"Message":"Results returned successfully","results":[
+    {"Manufacturer":"Nissan North America, Inc.","NHTSACampaignNumber":"16V244000","parkIt":true,"parkOutSide":false,
+     "overTheAirUpdate":false,"ReportReceivedDate":"15/04/2016","Component":"AIR BAGS:SENSORS/PROCESSORS",
+     "Summary":"The passenger air bag may not deploy.","Consequence":"An air bag that does not deploy increases the risk of injury.",
+     "Remedy":"Dealers will reprogram the sensor, free of charge.","Notes":"Owners may call 1-800-000-0000.",
+     "ModelYear":"2016","Make":"NISSAN","Model":"ALTIMA"},
+    {"Manufacturer":"Nissan North America, Inc.","NHTSACampaignNumber":"17V001000","parkIt":false,"parkOutSide":true,
+     "ReportReceivedDate":"02/01/2017","Component":"FUEL SYSTEM, GASOLINE","Summary":"  Fuel may leak from the pump.  ",
+     "Consequence":"A fuel leak increases the risk of a fire.","Remedy":"","ModelYear":"2016","Make":"NISSAN","Model":"ALTIMA"}]})json";
+const QByteArray kNoRecalls = R"json({"Count":0,"Message":"Results returned successfully","results":[]})json";
+const QByteArray kOneRecall = R"json({"Count":1,"Message":"Results returned successfully","results":[
+    {"NHTSACampaignNumber":"15V100000","Component":"STEERING","Summary":"Loose bolt.","parkIt":false,"parkOutSide":false}]})json";
+
+// kTwoRecalls in the field names the server answers.
+QJsonArray twoRecallsAnswered()
+{
+    return QJsonArray{QJsonObject{{"campaign", "16V244000"},
+                                  {"component", "AIR BAGS:SENSORS/PROCESSORS"},
+                                  {"summary", "The passenger air bag may not deploy."},
+                                  {"consequence", "An air bag that does not deploy increases the risk of injury."},
+                                  {"remedy", "Dealers will reprogram the sensor, free of charge."},
+                                  {"report_date", "15/04/2016"},
+                                  {"manufacturer", "Nissan North America, Inc."},
+                                  {"park_it", true},
+                                  {"park_outside", false}},
+                      QJsonObject{{"campaign", "17V001000"},
+                                  {"component", "FUEL SYSTEM, GASOLINE"},
+                                  {"summary", "Fuel may leak from the pump."},
+                                  {"consequence", "A fuel leak increases the risk of a fire."},
+                                  {"remedy", QJsonValue::Null},
+                                  {"report_date", "02/01/2017"},
+                                  {"manufacturer", "Nissan North America, Inc."},
+                                  {"park_it", false},
+                                  {"park_outside", true}}};
+}
+
+const QString kNoRecallService = QStringLiteral("The recall service did not answer. Try again in a minute.");
+
+} // namespace
+
+void TestServer::recallCheck_data()
+{
+    QTest::addColumn<int>("mode"); // FakeService::Mode
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonArray>("recalls"); // for 200
+
+    const int answer = int(FakeService::Mode::Answer);
+    QTest::newRow("recalls found") << answer << kTwoRecalls << 200 << twoRecallsAnswered();
+    QTest::newRow("none found") << answer << kNoRecalls << 200 << QJsonArray();
+    QTest::newRow("service fails") << int(FakeService::Mode::Fail) << QByteArray() << 502 << QJsonArray();
+    QTest::newRow("not a recalls answer") << answer << QByteArray(R"({"Count":1,"Message":"Results returned successfully"})") << 502
+                                          << QJsonArray();
+    QTest::newRow("service answers garbage") << int(FakeService::Mode::Garbage) << QByteArray() << 502 << QJsonArray();
+    QTest::newRow("service hangs up") << int(FakeService::Mode::HangUp) << QByteArray() << 502 << QJsonArray();
+    QTest::newRow("service answers after the limit") << int(FakeService::Mode::Late) << kTwoRecalls << 502 << QJsonArray();
+}
+
+// A check of a vehicle whose model was corrected since its last check: the new answer replaces
+// the old one on the work order, and a failed lookup keeps the old one.
+void TestServer::recallCheck()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QJsonArray, recalls);
+
+    const QString model = QStringLiteral("Altima ") + QString::fromLatin1(QTest::currentDataTag());
+    const QString before = model + QStringLiteral(" (typo)");
+    const QJsonObject vehicle{{"customer_id", m_customer}, {"year", 2016}, {"make", "Nissan"}, {"model", before}, {"vin", "1N4AL3AP5GC123456"}};
+    const qint64 vehicleId = call("POST", "/vehicles", m_adminA, vehicle).id();
+    const qint64 order = makeWorkOrder(vehicleId, QJsonValue::Null);
+    QVERIFY(vehicleId > 0 && order > 0);
+    const QString path = QStringLiteral("/work-orders/%1/recall-check").arg(order);
+
+    m_recalls.set(before, FakeService::Mode::Answer, kOneRecall);
+    const Answer first = call("POST", path, m_writerA, QJsonObject());
+    QCOMPARE(first.status, 200);
+    QCOMPARE(first.obj().value("count").toInt(), 1);
+    QCOMPARE(call("PUT", QStringLiteral("/vehicles/%1").arg(vehicleId), m_adminA, withChanges(vehicle, {{"model", model}})).status, 200);
+
+    m_recalls.set(model, FakeService::Mode(mode), answer);
+    m_recalls.asked.clear();
+    const Answer a = call("POST", path, m_writerA, QJsonObject());
+    QCOMPARE(a.status, status);
+    m_recalls.asked.removeDuplicates(); // the HTTP stack asks once more after a dropped connection
+    QCOMPARE(m_recalls.asked.size(), 1);
+    const QUrlQuery asked(QUrl(m_recalls.asked.first()));
+    QCOMPARE(QUrl(m_recalls.asked.first()).path(), QStringLiteral("/recalls/recallsByVehicle"));
+    QCOMPARE(asked.queryItemValue("make", QUrl::FullyDecoded), QStringLiteral("Nissan"));
+    QCOMPARE(asked.queryItemValue("model", QUrl::FullyDecoded), model);
+    QCOMPARE(asked.queryItemValue("modelYear"), QStringLiteral("2016"));
+
+    const QJsonObject listed = findById(call("GET", "/work-orders", m_writerA).arr(), order);
+    if (status != 200) {
+        QCOMPARE(a.error(), kNoRecallService);
+        QCOMPARE(a.code(), QStringLiteral("recall_service_unavailable"));
+        QCOMPARE(listed.value("recall_check").toObject(), first.obj());
+        // A failure is not kept: the next check asks again.
+        m_recalls.set(model, FakeService::Mode::Answer, kNoRecalls);
+        const Answer again = call("POST", path, m_writerA, QJsonObject());
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.obj().value("count").toInt(), 0);
+        return;
+    }
+    const QJsonObject check = a.obj();
+    QCOMPARE(check.value("recalls").toArray(), recalls);
+    QCOMPARE(check.value("count").toInt(), recalls.size());
+    QCOMPARE(check.value("checked_by").toString(), QStringLiteral("Wendy Writer"));
+    QCOMPARE(check.value("checked_by_id").toInteger(), m_writerId);
+    const QDateTime at = QDateTime::fromString(check.value("checked_at").toString(), Qt::ISODateWithMs);
+    QVERIFY(at.isValid());
+    QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    QCOMPARE(check.value("year").toInt(), 2016);
+    QCOMPARE(check.value("make").toString(), QStringLiteral("Nissan"));
+    QCOMPARE(check.value("model").toString(), model);
+    QCOMPARE(check.value("model_searched").toString(), model);
+    QCOMPARE(check.value("vin").toString(), QStringLiteral("1N4AL3AP5GC123456"));
+    QCOMPARE(listed.value("recall_check").toObject(), check);
+}
+
+void TestServer::recallAnswersReused_data()
+{
+    QTest::addColumn<QJsonObject>("first");
+    QTest::addColumn<QJsonObject>("second");
+    QTest::addColumn<bool>("reused");
+
+    const QJsonObject civic{{"year", 2019}, {"make", "Honda"}, {"model", "Civic"}};
+    QTest::newRow("same vehicle, another work order") << civic << civic << true;
+    QTest::newRow("make and model spelt in other case")
+        << withChanges(civic, {{"model", "Civic Si"}}) << withChanges(civic, {{"make", "HONDA"}, {"model", "civic si"}}) << true;
+    QTest::newRow("another year") << withChanges(civic, {{"model", "Civic Type R"}})
+                                  << withChanges(civic, {{"model", "Civic Type R"}, {"year", 2020}}) << false;
+    QTest::newRow("another model") << withChanges(civic, {{"model", "Accord"}}) << withChanges(civic, {{"model", "Accord Hybrid"}}) << false;
+}
+
+// The service is asked once a day per year, make and model, however many work orders check it.
+void TestServer::recallAnswersReused()
+{
+    QFETCH(QJsonObject, first);
+    QFETCH(QJsonObject, second);
+    QFETCH(bool, reused);
+
+    for (const QJsonObject &v : {first, second})
+        m_recalls.set(v.value("model").toString(), FakeService::Mode::Answer, kTwoRecalls);
+    const qint64 one = orderForVehicle(first), two = orderForVehicle(second);
+    QVERIFY(one > 0 && two > 0);
+    m_recalls.asked.clear();
+    const Answer a = call("POST", QStringLiteral("/work-orders/%1/recall-check").arg(one), m_writerA, QJsonObject());
+    QCOMPARE(a.status, 200);
+    QCOMPARE(m_recalls.asked.size(), 1);
+    // Were the second vehicle taken for the first, a failing service would not be noticed.
+    if (!reused)
+        m_recalls.set(second.value("model").toString(), FakeService::Mode::Answer, kOneRecall);
+    const Answer b = call("POST", QStringLiteral("/work-orders/%1/recall-check").arg(two), m_techA, QJsonObject());
+    QCOMPARE(b.status, 200);
+    QCOMPARE(m_recalls.asked.size(), reused ? 1 : 2);
+    QCOMPARE(b.obj().value("count").toInt(), reused ? 2 : 1);
+    QCOMPARE(b.obj().value("model").toString(), second.value("model").toString());
+    QCOMPARE(b.obj().value("checked_by").toString(), QStringLiteral("Ted Tech"));
+}
+
+void TestServer::recallCheckRefused_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QJsonValue>("vehicle"); // a new work order's vehicle (an empty object: none); null: m_order
+    QTest::addColumn<QString>("token"); // "A" shop A's writer, "B" shop B's admin, "" none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    const QJsonObject full{{"year", 2018}, {"make", "Ford"}, {"model", "Refused"}};
+    const QString incomplete = QStringLiteral("Add the vehicle's year, make and model first.");
+    QTest::newRow("no year") << QByteArray("POST") << QJsonValue(withChanges(full, {{"year", QJsonValue::Null}})) << "A" << 400 << incomplete;
+    QTest::newRow("no make") << QByteArray("POST") << QJsonValue(QJsonObject{{"year", 2018}, {"model", "Refused"}}) << "A" << 400
+                             << incomplete;
+    QTest::newRow("blank model") << QByteArray("POST") << QJsonValue(withChanges(full, {{"model", "   "}})) << "A" << 400 << incomplete;
+    QTest::newRow("no vehicle") << QByteArray("POST") << QJsonValue(QJsonObject()) << "A" << 400 << incomplete;
+    QTest::newRow("another shop's work order") << QByteArray("POST") << QJsonValue(QJsonValue::Null) << "B" << 404 << QString();
+    QTest::newRow("another shop's check removed") << QByteArray("DELETE") << QJsonValue(QJsonValue::Null) << "B" << 404 << QString();
+    QTest::newRow("not signed in") << QByteArray("POST") << QJsonValue(QJsonValue::Null) << "" << 401 << QString();
+}
+
+// Refused before the service is asked, and nothing stored changes.
+void TestServer::recallCheckRefused()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QJsonValue, vehicle);
+    QFETCH(QString, token);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    const qint64 order = vehicle.isNull() ? m_order : orderForVehicle(vehicle.toObject());
+    QVERIFY(order > 0);
+    const QJsonObject before = findById(call("GET", "/work-orders", m_adminA).arr(), order);
+    m_recalls.asked.clear();
+    const QString who = token == QLatin1String("A") ? m_writerA : token == QLatin1String("B") ? m_adminB : QString();
+    const Answer a = call(method, QStringLiteral("/work-orders/%1/recall-check").arg(order), who, QJsonObject());
+    QCOMPARE(a.status, status);
+    if (!error.isEmpty())
+        QCOMPARE(a.error(), error);
+    QVERIFY(!a.code().isEmpty());
+    QVERIFY(m_recalls.asked.isEmpty());
+    QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), order), before);
+}
+
+// A check reaches other PCs' refresh like an edit, outlives saves of the work order, and is logged.
+void TestServer::recallCheckTravelsWithWorkOrder()
+{
+    m_recalls.set(QStringLiteral("Tacoma"), FakeService::Mode::Answer, kTwoRecalls);
+    const qint64 order = orderForVehicle(QJsonObject{{"year", 2021}, {"make", "Toyota"}, {"model", "Tacoma"}});
+    QVERIFY(order > 0);
+    const QString path = QStringLiteral("/work-orders/%1/recall-check").arg(order);
+    const QString cursor = cursorOf("/work-orders", m_adminA);
+
+    // A technician may check a work order that is not theirs to edit.
+    const Answer checked = call("POST", path, m_techA, QJsonObject());
+    QCOMPARE(checked.status, 200);
+    const Answer changed = since("/work-orders", cursor, m_adminA);
+    QCOMPARE(findById(changed.obj().value("changed").toArray(), order).value("recall_check").toObject(), checked.obj());
+    const Answer log = call("GET", "/audit-log?limit=1", m_adminA);
+    QCOMPARE(log.arr().at(0).toObject().value("entity_type").toString(), QStringLiteral("recall_check"));
+    QCOMPARE(log.arr().at(0).toObject().value("entity_id").toInteger(), order);
+    QCOMPARE(log.arr().at(0).toObject().value("actor_name").toString(), QStringLiteral("Ted Tech"));
+
+    // Saving the work order never touches the check.
+    const QJsonObject listed = findById(call("GET", "/work-orders", m_writerA).arr(), order);
+    const Answer saved = call("PUT", QStringLiteral("/work-orders/%1").arg(order), m_writerA,
+                              withChanges(orderBody(listed), {{"complaint", "Rattle"}, {"recall_check", QJsonValue::Null}}));
+    QCOMPARE(saved.status, 200);
+    QCOMPARE(saved.obj().value("recall_check").toObject(), checked.obj());
+
+    const QString afterCheck = cursorOf("/work-orders", m_adminA);
+    QCOMPARE(call("DELETE", path, m_techA).status, 204);
+    const QJsonObject removed = findById(since("/work-orders", afterCheck, m_adminA).obj().value("changed").toArray(), order);
+    QVERIFY(!removed.isEmpty());
+    QVERIFY(removed.value("recall_check").isNull());
+    QVERIFY(findById(call("GET", "/work-orders", m_writerA).arr(), order).value("recall_check").isNull());
+    QCOMPARE(call("GET", "/audit-log?limit=1", m_adminA).arr().at(0).toObject().value("action").toString(), QStringLiteral("delete"));
+
+    // Removing it again finds nothing to do.
+    const QString afterRemoval = cursorOf("/work-orders", m_adminA);
+    QCOMPARE(call("DELETE", path, m_writerA).status, 204);
+    QVERIFY(findById(since("/work-orders", afterRemoval, m_adminA).obj().value("changed").toArray(), order).isEmpty());
+}
+
+// While the service keeps silent, changes go on, and a second check of the same vehicle waits
+// for the same answer instead of asking again.
+void TestServer::recallCheckHoldsUpNoOne()
+{
+    const QJsonObject vehicle{{"year", 2014}, {"make", "Subaru"}, {"model", "Outback"}};
+    m_recalls.set(QStringLiteral("Outback"), FakeService::Mode::Silent);
+    const qint64 one = orderForVehicle(vehicle), two = orderForVehicle(vehicle);
+    QVERIFY(one > 0 && two > 0);
+    m_recalls.asked.clear();
+
+    auto post = [this](qint64 order) {
+        QNetworkRequest req(QUrl(m_base.toString() + QStringLiteral("/work-orders/%1/recall-check").arg(order)));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        req.setRawHeader("Authorization", "Bearer " + m_writerA.toUtf8());
+        return m_nam.post(req, QByteArray("{}"));
+    };
+    QNetworkReply *first = post(one);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recalls.asked.size(), 1, 3000);
+    QNetworkReply *second = post(two);
+    QSignalSpy firstDone(first, &QNetworkReply::finished), secondDone(second, &QNetworkReply::finished);
+
+    const QJsonObject listed = findById(call("GET", "/work-orders", m_writerA).arr(), one);
+    QCOMPARE(call("PUT", QStringLiteral("/work-orders/%1").arg(one), m_writerA, withChanges(orderBody(listed), {{"complaint", "Noise"}})).status,
+             200);
+    QVERIFY(!first->isFinished() && !second->isFinished());
+
+    QVERIFY(firstDone.count() > 0 || firstDone.wait(kRecallsTimeoutMs + 5000));
+    QVERIFY(secondDone.count() > 0 || secondDone.wait(5000));
+    for (QNetworkReply *r : {first, second}) {
+        QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 502);
+        QCOMPARE(QJsonDocument::fromJson(r->readAll()).object().value("error").toString(), kNoRecallService);
+        r->deleteLater();
+    }
+    QCOMPARE(m_recalls.asked.size(), 1);
 }
 
 void TestServer::declinedWork()
