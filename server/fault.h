@@ -20,9 +20,11 @@ enum Status : int {
     TooLarge = 413,
     UnsupportedMediaType = 415,
     Unprocessable = 422,
+    // An outside service the answer needs did not answer. Not 502: clients take a 502 for this
+    // server being unreachable and would show the shop as offline.
+    FailedDependency = 424,
     TooManyRequests = 429,
     ServerError = 500,
-    BadGateway = 502,
     Unavailable = 503,
 };
 } // namespace http

@@ -1,10 +1,11 @@
-// tavrel-server: serve | create-shop | demo. See usage() for the options.
+// tavrel-server: serve | create-shop | demo | sample-recalls. See usage() for the options.
 
 #include "accounts.h"
 #include "apiserver.h"
 #include "database.h"
 #include "demo.h"
 #include "migrations.h"
+#include "samplerecalls.h"
 #include "workerpool.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,9 @@ void usage()
                "  tavrel-server create-shop --data-dir DIR [--database URL] --name NAME --admin-name \"FIRST LAST\" --admin-email EMAIL\n"
                "      (the password comes from TAVREL_ADMIN_PASSWORD, or else one line of standard input)\n"
                "  tavrel-server demo --data-dir DIR [--database URL]\n"
+               "  tavrel-server sample-recalls [--listen HOST:PORT]\n"
+               "      (a stand-in recalls service with sample answers, for a demo without internet;\n"
+               "      give its address to serve's --recalls-url)\n"
                "URL: postgres://USER[:PASSWORD]@HOST:PORT/DATABASE; without it an SQLite file in DIR is used.\n"
                "      A URL without a password takes it from TAVREL_DATABASE_PASSWORD, or from the first line of\n"
                "      the file named by TAVREL_DATABASE_PASSWORD_FILE, so it need not show in the process list.\n"
@@ -365,6 +369,21 @@ int main(int argc, char **argv)
     if (command == QLatin1String("demo")) {
         const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("database")});
         return opts ? demo(*opts) : 2;
+    }
+    if (command == QLatin1String("sample-recalls")) {
+        const auto opts = parseOptions(rest, {QStringLiteral("listen")});
+        if (!opts)
+            return 2;
+        const QString listen = opts->value(QStringLiteral("listen"), QStringLiteral("127.0.0.1:0"));
+        const int colon = listen.lastIndexOf(QLatin1Char(':'));
+        bool portOk = false;
+        const int port = colon > 0 ? listen.mid(colon + 1).toInt(&portOk) : -1;
+        const QHostAddress host(listen.left(colon) == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : listen.left(colon));
+        if (!portOk || port < 0 || port > 65535 || host.isNull()) {
+            fail(QStringLiteral("--listen must be HOST:PORT with an IP address, for example 127.0.0.1:0"));
+            return 2;
+        }
+        return runSampleRecalls(host, quint16(port));
     }
     fail(QStringLiteral("unknown command %1").arg(command));
     usage();

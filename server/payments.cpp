@@ -58,6 +58,8 @@ std::optional<QList<Input>> read(Fields &body)
         Input in;
         in.key = f.requiredText(QStringLiteral("payment_key"), QStringLiteral("payment_key"), limits::kCode);
         in.amount = f.moneyOr(QStringLiteral("amount"), 0);
+        if (f.ok() && in.amount < 0)
+            f.fail(QStringLiteral("amount must not be negative."));
         in.method = f.choice(QStringLiteral("method"), kMethods, QStringLiteral("other"));
         in.reference = f.text(QStringLiteral("reference"), limits::kCode);
         in.notes = f.text(QStringLiteral("notes"), limits::kLongText);

@@ -56,7 +56,7 @@ QString keyOf(int year, const QString &make, const QString &model)
 
 Fault noAnswer()
 {
-    return Fault{http::BadGateway, QStringLiteral("The recall service did not answer. Try again in a minute."),
+    return Fault{http::FailedDependency, QStringLiteral("The recall service did not answer. Try again in a minute."),
                  QStringLiteral("recall_service_unavailable")};
 }
 

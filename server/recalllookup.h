@@ -36,7 +36,7 @@ public:
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
     // Calls finished exactly once, at once for a kept answer, or else when the service has
-    // answered, failed or run out of time (a 502 fault).
+    // answered, failed or run out of time (a 424 fault).
     void find(int year, const QString &make, const QString &model, Finished finished);
 
 private:

@@ -1464,10 +1464,16 @@ void TestServer::paymentsReplacedByKey()
     QVERIFY(findByKey(second, "payment_key", "p1").isEmpty());
     QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), order).value("amount_paid").toDouble(), 85.0);
 
-    // A refused list changes nothing.
-    QCOMPARE(call("PUT", path, m_adminA, QJsonObject{{"payments", QJsonArray{payment("p9", 1, "cash"), payment("p9", 2, "cash")}}}).status, 400);
-    QCOMPARE(call("GET", path, m_writerA).arr(), second);
-    QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), order).value("amount_paid").toDouble(), 85.0);
+    // A refused list changes nothing: a key twice, a negative amount, an amount that is no number.
+    QJsonObject notANumber = payment("p8", 0, "cash");
+    notANumber.insert("amount", "ten");
+    for (const QJsonArray& refused : {QJsonArray{payment("p9", 1, "cash"), payment("p9", 2, "cash")},
+                                      QJsonArray{payment("p2", 75, "check"), payment("p3", -10, "cash")},
+                                      QJsonArray{notANumber}}) {
+        QCOMPARE(call("PUT", path, m_adminA, QJsonObject{{"payments", refused}}).status, 400);
+        QCOMPARE(call("GET", path, m_writerA).arr(), second);
+        QCOMPARE(findById(call("GET", "/work-orders", m_adminA).arr(), order).value("amount_paid").toDouble(), 85.0);
+    }
 }
 
 void TestServer::idempotentRetry()
@@ -1995,7 +2001,8 @@ void TestServer::numberRange_data()
         QTest::newRow(qPrintable(f + " -1e308")) << f << -1e308 << false;
         QTest::newRow(qPrintable(f + " just over 1e9")) << f << 1000000000.5 << false;
         QTest::newRow(qPrintable(f + " 1e9")) << f << 1e9 << true;
-        QTest::newRow(qPrintable(f + " negative")) << f << -25.5 << true;
+        // Money taken is never negative; the other figures may be (a discount line, a credit).
+        QTest::newRow(qPrintable(f + " negative")) << f << -25.5 << (f != QLatin1String("payment amount"));
     }
 }
 
@@ -2039,7 +2046,9 @@ void TestServer::numberRange()
     const Answer a = call(method, path, m_adminA, body);
     if (!accepted) {
         QCOMPARE(a.status, 400);
-        QVERIFY2(a.error().contains(key) && a.error().contains(QLatin1String("1,000,000,000")), qPrintable(a.error()));
+        QVERIFY2(a.error().contains(key)
+                     && (a.error().contains(QLatin1String("1,000,000,000")) || (value < 0 && a.error().contains(QLatin1String("negative")))),
+                 qPrintable(a.error()));
         return;
     }
     QVERIFY2(a.status == 200 || a.status == 201, a.body.left(300).constData());
@@ -2611,12 +2620,12 @@ void TestServer::recallCheck_data()
     const int answer = int(FakeService::Mode::Answer);
     QTest::newRow("recalls found") << answer << kTwoRecalls << 200 << twoRecallsAnswered();
     QTest::newRow("none found") << answer << kNoRecalls << 200 << QJsonArray();
-    QTest::newRow("service fails") << int(FakeService::Mode::Fail) << QByteArray() << 502 << QJsonArray();
-    QTest::newRow("not a recalls answer") << answer << QByteArray(R"({"Count":1,"Message":"Results returned successfully"})") << 502
+    QTest::newRow("service fails") << int(FakeService::Mode::Fail) << QByteArray() << 424 << QJsonArray();
+    QTest::newRow("not a recalls answer") << answer << QByteArray(R"({"Count":1,"Message":"Results returned successfully"})") << 424
                                           << QJsonArray();
-    QTest::newRow("service answers garbage") << int(FakeService::Mode::Garbage) << QByteArray() << 502 << QJsonArray();
-    QTest::newRow("service hangs up") << int(FakeService::Mode::HangUp) << QByteArray() << 502 << QJsonArray();
-    QTest::newRow("service answers after the limit") << int(FakeService::Mode::Late) << kTwoRecalls << 502 << QJsonArray();
+    QTest::newRow("service answers garbage") << int(FakeService::Mode::Garbage) << QByteArray() << 424 << QJsonArray();
+    QTest::newRow("service hangs up") << int(FakeService::Mode::HangUp) << QByteArray() << 424 << QJsonArray();
+    QTest::newRow("service answers after the limit") << int(FakeService::Mode::Late) << kTwoRecalls << 424 << QJsonArray();
 }
 
 // A check of a vehicle whose model was corrected since its last check: the new answer replaces
@@ -2835,7 +2844,7 @@ void TestServer::recallCheckHoldsUpNoOne()
     QVERIFY(firstDone.count() > 0 || firstDone.wait(kRecallsTimeoutMs + 5000));
     QVERIFY(secondDone.count() > 0 || secondDone.wait(5000));
     for (QNetworkReply *r : {first, second}) {
-        QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 502);
+        QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 424);
         QCOMPARE(QJsonDocument::fromJson(r->readAll()).object().value("error").toString(), kNoRecallService);
         r->deleteLater();
     }
