@@ -256,12 +256,23 @@ QCoro::Task<bool> DataLoader::refresh()
     auto customersRead = readOnWorker(customersAnswer.value(), normCustomer);
     auto vehiclesRead = readOnWorker(vehiclesAnswer.value(), normVehicle);
     auto employeesRead = readOnWorker(employeesAnswer.value(), normEmployee);
-    ListAnswer<WorkOrder> workOrders = co_await resultOf(this, workOrdersRead);
-    ListAnswer<Customer> customers = co_await resultOf(this, customersRead);
-    ListAnswer<Vehicle> vehicles = co_await resultOf(this, vehiclesRead);
-    ListAnswer<Employee> employees = co_await resultOf(this, employeesRead);
-    if (m_closing)
+    // Each wait answers none once this loader is gone: then nothing of it may be touched.
+    std::optional<ListAnswer<WorkOrder>> workOrdersRead_ = co_await resultOf(this, workOrdersRead);
+    if (!workOrdersRead_)
         co_return false;
+    std::optional<ListAnswer<Customer>> customersRead_ = co_await resultOf(this, customersRead);
+    if (!customersRead_)
+        co_return false;
+    std::optional<ListAnswer<Vehicle>> vehiclesRead_ = co_await resultOf(this, vehiclesRead);
+    if (!vehiclesRead_)
+        co_return false;
+    std::optional<ListAnswer<Employee>> employeesRead_ = co_await resultOf(this, employeesRead);
+    if (!employeesRead_ || m_closing)
+        co_return false;
+    ListAnswer<WorkOrder> workOrders = std::move(*workOrdersRead_);
+    ListAnswer<Customer> customers = std::move(*customersRead_);
+    ListAnswer<Vehicle> vehicles = std::move(*vehiclesRead_);
+    ListAnswer<Employee> employees = std::move(*employeesRead_);
     for (const std::optional<ApiError>* error : {&workOrders.error, &customers.error, &vehicles.error, &employees.error}) {
         if (*error) {
             failed(**error);
@@ -273,22 +284,24 @@ QCoro::Task<bool> DataLoader::refresh()
     if (role == QLatin1String("technician")) {
         const Result<RawResponse> answer = co_await m_api.raw("GET", since(kMyWorkOrdersList));
         if (answer.ok()) {
-            ListAnswer<qint64> read = co_await resultOf(this, readOnWorker(answer.value(), idOf));
-            if (m_closing)
+            auto reading = readOnWorker(answer.value(), idOf);
+            std::optional<ListAnswer<qint64>> read = co_await resultOf(this, reading);
+            if (!read || m_closing)
                 co_return false;
-            if (!read.error)
-                mine = std::move(read);
+            if (!read->error)
+                mine = std::move(*read);
         }
     }
     std::optional<ListAnswer<InventoryPart>> inventory;
     StatePatch fetched;
     if (role == QLatin1String("admin")) {
         if (const auto answer = co_await m_api.raw("GET", since(kInventoryList)); answer.ok()) {
-            ListAnswer<InventoryPart> read = co_await resultOf(this, readOnWorker(answer.value(), normInventory));
-            if (m_closing)
+            auto reading = readOnWorker(answer.value(), normInventory);
+            std::optional<ListAnswer<InventoryPart>> read = co_await resultOf(this, reading);
+            if (!read || m_closing)
                 co_return false;
-            if (!read.error)
-                inventory = std::move(read);
+            if (!read->error)
+                inventory = std::move(*read);
         }
         if (const auto answer = co_await m_api.get(QStringLiteral("/audit-log?limit=500")); answer.ok())
             fetched.auditLog = normList(answer.value(), normAudit);

@@ -185,11 +185,11 @@ QCoro::Task<> WorkOrderAttachments::reload()
     if (!current())
         co_return;
     QFuture<DecodedPhotos> decoding = QtConcurrent::run(decodePhotos, std::move(photoBytes));
-    DecodedPhotos decoded = co_await resultOf(this, decoding);
-    if (!current())
+    std::optional<DecodedPhotos> decoded = co_await resultOf(this, decoding);
+    if (!decoded || !current())
         co_return;
-    m_photoImages = std::move(decoded.images);
-    m_thumbnails = std::move(decoded.thumbnails);
+    m_photoImages = std::move(decoded->images);
+    m_thumbnails = std::move(decoded->thumbnails);
     emit changed();
 
     // One image per kind: the server answers with the newest signature of it.
@@ -231,7 +231,10 @@ QCoro::Task<Result<void>> WorkOrderAttachments::uploadPhotos(QStringList paths, 
                 return localFailure(readFailure(file));
             return prepareUploadImage(*bytes);
         });
-        const Result<QByteArray> prepared = co_await resultOf(this, preparing);
+        const std::optional<Result<QByteArray>> preparedOrGone = co_await resultOf(this, preparing);
+        if (!preparedOrGone)
+            co_return localFailure(QStringLiteral("The work order was closed."));
+        const Result<QByteArray>& prepared = *preparedOrGone;
         if (!prepared) {
             setStatus({});
             co_return prepared.error();
@@ -276,7 +279,10 @@ QCoro::Task<Result<void>> WorkOrderAttachments::uploadFiles(QStringList paths)
                 return std::nullopt;
             return QStringLiteral("data:application/octet-stream;base64,") + toBase64(*bytes);
         });
-        const std::optional<QString> encoded = co_await resultOf(this, encoding);
+        const std::optional<std::optional<QString>> encodedOrGone = co_await resultOf(this, encoding);
+        if (!encodedOrGone)
+            co_return localFailure(QStringLiteral("The work order was closed."));
+        const std::optional<QString>& encoded = *encodedOrGone;
         if (!encoded) {
             setStatus({});
             co_return localFailure(readFailure(file));
