@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QNetworkInformation>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -88,9 +89,16 @@ QCoro::Task<> Outbox::runPass(bool force)
     start.syncing = true;
     m_store.update(start);
 
+    // The loader's refresh ends (answering nothing) when the client shuts down meanwhile; this
+    // outbox may be gone by then too.
+    const QPointer<Outbox> self(this);
     const ReplayEnd end = co_await replay(force);
+    if (!self)
+        co_return;
     if (end == ReplayEnd::Drained && sessionOf(m_store.state()) == session) {
         co_await m_loader.refresh();
+        if (!self)
+            co_return;
         // A refresh clears the problem line; parked changes still have one.
         if (sessionOf(m_store.state()) == session)
             describeParked();
