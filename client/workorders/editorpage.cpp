@@ -9,10 +9,12 @@
 #include "records/display.h"
 #include "workorders/attachments.h"
 #include "workorders/attachmentspanel.h"
+#include "workorders/editorcustomerpanel.h"
 #include "workorders/editordraft.h"
 #include "workorders/editorsheet.h"
 #include "workorders/inspectionsheet.h"
 #include "workorders/paymentssection.h"
+#include "workorders/recallbox.h"
 #include "workorders/signaturessection.h"
 
 #include <QHBoxLayout>
@@ -80,6 +82,7 @@ EditorPage::EditorPage(EditorServices services, const Route& route, QWidget* par
         m_attachmentsSlot->addSpacing(24 - Theme::sectionGap);
         m_attachmentsSlot->addWidget(new AttachmentsPanel(*m_attachments), 0, Qt::AlignHCenter);
     }
+    m_sheet->customerPanel()->recallSlot()->addWidget(new RecallBox(services.state, *m_draft, services.loader));
     m_sheet->paymentsSlot()->addWidget(new PaymentsSection(*m_draft));
     m_sheet->signaturesSlot()->addWidget(new SignaturesSection(services.state, *m_draft, m_attachments));
     m_inspectionSlot->setContentsMargins(0, 24 - Theme::sectionGap, 0, 0);
