@@ -9,9 +9,11 @@
 #include "sync/dataloader.h"
 #include "sync/outbox.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,8 +39,13 @@ struct SyncRig
     }
     ~SyncRig()
     {
+        // Calls still out end now, and work on workers is waited for, so no waiting code
+        // outlives the test (a wait that never ends keeps what it holds for good).
+        api->abortAll();
         QTRY_VERIFY_WITH_TIMEOUT(!store.state().syncing, 10000);
         cache->flush();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     // One pass to the end, plus any pass a save asked for meanwhile.
