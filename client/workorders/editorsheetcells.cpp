@@ -31,6 +31,24 @@ std::optional<QPixmap> logoFrom(const std::optional<QString>& address)
 
 } // namespace
 
+QHBoxLayout* sheetRowLayout(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 3, 4, 3);
+    layout->setSpacing(6);
+    return layout;
+}
+
+QLabel* sheetColumnHeader(const QString& text, int width, Qt::Alignment align)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("lineHeader"));
+    label->setAlignment(align | Qt::AlignVCenter);
+    if (width > 0)
+        label->setFixedWidth(width);
+    return label;
+}
+
 QVBoxLayout* sheetPage(QWidget* sheet, const QString& name, const QString& styleSheet)
 {
     sheet->setObjectName(name);

@@ -9,6 +9,7 @@
 
 struct AppState;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -21,6 +22,11 @@ QWidget* sheetBar(const QString& title, const QString& caption = {});
 QWidget* sheetCell(const QString& label, QWidget* field);
 // A read-only value of a cell.
 ValueLabel* sheetValue();
+// A row of a ruled table on the sheet (parts and labor, payments): its layout, and a column's
+// header label (`width` 0: it shares the free width).
+QHBoxLayout* sheetRowLayout(QWidget* row);
+QLabel* sheetColumnHeader(const QString& text, int width, Qt::Alignment align);
+
 // The width of a printed form's page on screen.
 inline constexpr int kSheetWidth = 816;
 // Makes `sheet` a page of a printed form (its name for the style sheet, the width, the text size

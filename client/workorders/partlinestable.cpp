@@ -5,6 +5,7 @@
 #include "core/widgets/rowwidgets.h"
 #include "records/format.h"
 #include "records/money.h"
+#include "workorders/editorsheetcells.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,24 +32,6 @@ QList<QString> keysOf(const QList<PartLine>& lines)
     return keys;
 }
 
-QHBoxLayout* rowLayout(QWidget* row)
-{
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 3, 4, 3);
-    layout->setSpacing(6);
-    return layout;
-}
-
-QLabel* headerLabel(const QString& text, int width, Qt::Alignment align)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("lineHeader"));
-    label->setAlignment(align | Qt::AlignVCenter);
-    if (width > 0)
-        label->setFixedWidth(width);
-    return label;
-}
-
 } // namespace
 
 PartLinesTable::PartLinesTable(QWidget* parent)
@@ -61,13 +44,13 @@ PartLinesTable::PartLinesTable(QWidget* parent)
 
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("lineHeaderRow"));
-    auto* headerRow = rowLayout(header);
-    headerRow->addWidget(headerLabel(QStringLiteral("Description"), 0, Qt::AlignLeft), 1);
-    QLabel* hours = headerLabel(QStringLiteral("Qty / Hrs"), kQuantityWidth, Qt::AlignRight);
+    auto* headerRow = sheetRowLayout(header);
+    headerRow->addWidget(sheetColumnHeader(QStringLiteral("Description"), 0, Qt::AlignLeft), 1);
+    QLabel* hours = sheetColumnHeader(QStringLiteral("Qty / Hrs"), kQuantityWidth, Qt::AlignRight);
     hours->setToolTip(QStringLiteral("Hours, on labor lines"));
     headerRow->addWidget(hours);
-    headerRow->addWidget(headerLabel(QStringLiteral("Unit"), kMoneyWidth, Qt::AlignRight));
-    headerRow->addWidget(headerLabel(QStringLiteral("Amount"), kMoneyWidth, Qt::AlignRight));
+    headerRow->addWidget(sheetColumnHeader(QStringLiteral("Unit"), kMoneyWidth, Qt::AlignRight));
+    headerRow->addWidget(sheetColumnHeader(QStringLiteral("Amount"), kMoneyWidth, Qt::AlignRight));
     headerRow->addSpacing(kRemoveWidth);
     layout->addWidget(header);
 
@@ -125,7 +108,7 @@ QWidget* PartLinesTable::makeRow(int index, const PartLine& line)
     row->setObjectName(QStringLiteral("lineRow"));
     row->setProperty("labor", isLabor(line));
     row->setAttribute(Qt::WA_StyledBackground);
-    auto* layout = rowLayout(row);
+    auto* layout = sheetRowLayout(row);
 
     auto* description = new QLineEdit;
     description->setPlaceholderText(QStringLiteral("Part # and description"));

@@ -6,6 +6,7 @@
 #include "core/widgets/rowwidgets.h"
 #include "records/labels.h"
 #include "workorders/editordraft.h"
+#include "workorders/editorsheetcells.h"
 #include "workorders/paymentrules.h"
 
 #include <QComboBox>
@@ -32,24 +33,6 @@ QStringList keysOf(const QList<Payment>& payments)
     for (const Payment& p : payments)
         keys << p.payment_key;
     return keys;
-}
-
-QHBoxLayout* rowLayout(QWidget* row)
-{
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 3, 4, 3);
-    layout->setSpacing(6);
-    return layout;
-}
-
-QLabel* headerLabel(const QString& text, int width, Qt::Alignment align)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("lineHeader"));
-    label->setAlignment(align | Qt::AlignVCenter);
-    if (width > 0)
-        label->setFixedWidth(width);
-    return label;
 }
 
 QLabel* mutedLabel(const QString& text)
@@ -87,11 +70,11 @@ PaymentsSection::PaymentsSection(EditorDraft& draft, QWidget* parent)
 
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("lineHeaderRow"));
-    auto* headerRow = rowLayout(header);
-    headerRow->addWidget(headerLabel(QStringLiteral("Date"), kDateWidth, Qt::AlignLeft));
-    headerRow->addWidget(headerLabel(QStringLiteral("Method"), kMethodWidth, Qt::AlignLeft));
-    headerRow->addWidget(headerLabel(QStringLiteral("Reference"), 0, Qt::AlignLeft), 1);
-    headerRow->addWidget(headerLabel(QStringLiteral("Amount"), kAmountWidth, Qt::AlignRight));
+    auto* headerRow = sheetRowLayout(header);
+    headerRow->addWidget(sheetColumnHeader(QStringLiteral("Date"), kDateWidth, Qt::AlignLeft));
+    headerRow->addWidget(sheetColumnHeader(QStringLiteral("Method"), kMethodWidth, Qt::AlignLeft));
+    headerRow->addWidget(sheetColumnHeader(QStringLiteral("Reference"), 0, Qt::AlignLeft), 1);
+    headerRow->addWidget(sheetColumnHeader(QStringLiteral("Amount"), kAmountWidth, Qt::AlignRight));
     headerRow->addSpacing(kRemoveWidth);
     layout->addWidget(header);
 
@@ -171,7 +154,7 @@ QWidget* PaymentsSection::makeRow(int index)
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("lineRow"));
     row->setAttribute(Qt::WA_StyledBackground);
-    auto* layout = rowLayout(row);
+    auto* layout = sheetRowLayout(row);
 
     auto* date = new QDateEdit;
     // The sheet is in US English whatever the machine's language.
