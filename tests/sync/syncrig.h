@@ -46,6 +46,7 @@ struct SyncRig
         cache->flush();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+        api->abortAll(); // what a pass queued meanwhile sent
     }
 
     // One pass to the end, plus any pass a save asked for meanwhile.
