@@ -88,6 +88,15 @@ void EditorDraft::setOrder(const WorkOrder& order)
     emit changed();
 }
 
+void EditorDraft::takeRecallCheck(const std::optional<RecallCheck>& check)
+{
+    if (m_order.recall_check == check && m_savedOrder.recall_check == check)
+        return;
+    m_order.recall_check = check;
+    m_savedOrder.recall_check = check;
+    emit changed();
+}
+
 void EditorDraft::setInspection(const std::optional<Inspection>& inspection)
 {
     if (inspection == m_inspection)

@@ -49,6 +49,9 @@ public:
     // Any edit of the work order's own fields (texts, status, technician, mileage, labor, lines
     // through the rules of partlinesrules.h).
     void setOrder(const WorkOrder& order);
+    // A recall check the server stored for this work order: it is no edit of the page, so the
+    // working copy and the saved copy both take it.
+    void takeRecallCheck(const std::optional<RecallCheck>& check);
     void setInspection(const std::optional<Inspection>& inspection);
     void setPayments(const QList<Payment>& payments);
 

@@ -253,13 +253,10 @@ QCoro::Task<> RecallBox::run(Call call)
         m_error->setValue(done.error().message);
         m_error->show();
     } else if (const std::optional<WorkOrder> stored = workOrderById(m_store.state(), id)) {
-        // A page without edits has followed the state already; one with edits takes the new
-        // check into its working copy so that a print shows it.
-        WorkOrder order = m_draft.order();
-        if (currentId(m_store.state(), order.id) == id && order.recall_check != stored->recall_check) {
-            order.recall_check = stored->recall_check;
-            m_draft.setOrder(order);
-        }
+        // A page with edits takes the new check too (a print shows it), without counting it
+        // as one of its edits.
+        if (currentId(m_store.state(), m_draft.order().id) == id)
+            m_draft.takeRecallCheck(stored->recall_check);
     }
     refresh();
 }

@@ -504,6 +504,29 @@ private slots:
         QCOMPARE(f.page->statusText(), QString());
     }
 
+    // A check is no edit of the page: with edits open, undoing them leaves nothing unsaved.
+    void aCheckIsNoEditOfThePage()
+    {
+        RecallFixture f;
+        RecallBox* box = f.open(Route::workOrder(100));
+        const WorkOrder saved = f.page->draft().order();
+        WorkOrder edited = saved;
+        edited.complaint = QStringLiteral("Noise on braking");
+        f.page->draft().setOrder(edited);
+        QVERIFY(f.page->draft().isDirty());
+
+        f.checkReply = StubReply{200, kThreeFound};
+        QTest::mouseClick(box->checkButton(), Qt::LeftButton);
+        waitIdle(box);
+        QVERIFY(f.page->draft().order().recall_check);
+        QCOMPARE(f.page->draft().order().complaint, edited.complaint);
+
+        WorkOrder undone = f.page->draft().order();
+        undone.complaint = saved.complaint;
+        f.page->draft().setOrder(undone);
+        QVERIFY(!f.page->draft().isDirty());
+    }
+
     // The page may close while the server is still looking.
     void pageClosedDuringACheck()
     {
