@@ -1,35 +1,15 @@
 #include "admin/checklistitemdialog.h"
 
 #include "admin/checklistrules.h"
+#include "core/widgets/formfields.h"
 #include "core/widgets/icons.h"
 
 #include <QCheckBox>
 #include <QCompleter>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The field under its label; the label names the field for screen readers.
-QWidget* labelled(const QString& label, QWidget* field)
-{
-    auto* block = new QWidget;
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* caption = new QLabel(label, block);
-    caption->setProperty("dim", true);
-    caption->setBuddy(field);
-    field->setAccessibleName(label);
-    layout->addWidget(caption);
-    layout->addWidget(field);
-    return block;
-}
-
-} // namespace
 
 ChecklistItemDialog::ChecklistItemDialog(const ChecklistItem& item, const QStringList& categories, QWidget* parent)
     : QDialog(parent)
@@ -65,9 +45,9 @@ ChecklistItemDialog::ChecklistItemDialog(const ChecklistItem& item, const QStrin
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    layout->addWidget(labelled(QStringLiteral("Category"), m_category));
-    layout->addWidget(labelled(QStringLiteral("Item"), m_name));
-    layout->addWidget(labelled(QStringLiteral("Measurement label (optional)"), m_measure));
+    layout->addWidget(FormFields::labelled(QStringLiteral("Category"), m_category));
+    layout->addWidget(FormFields::labelled(QStringLiteral("Item"), m_name));
+    layout->addWidget(FormFields::labelled(QStringLiteral("Measurement label (optional)"), m_measure));
     layout->addWidget(m_active);
     layout->addStretch(1);
     layout->addLayout(buttons);

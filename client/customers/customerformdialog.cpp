@@ -2,7 +2,7 @@
 
 #include "core/theme.h"
 #include "customers/customerrules.h"
-#include "customers/formfields.h"
+#include "core/widgets/formfields.h"
 #include "sync/outbox.h"
 
 #include <QHBoxLayout>

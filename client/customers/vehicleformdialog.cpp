@@ -6,7 +6,7 @@
 #include "core/theme.h"
 #include "core/widgets/errorbar.h"
 #include "core/widgets/spinner.h"
-#include "customers/formfields.h"
+#include "core/widgets/formfields.h"
 #include "customers/ownercombobox.h"
 #include "customers/vehiclerules.h"
 #include "customers/vindecode.h"

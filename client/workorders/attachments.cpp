@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -216,79 +217,58 @@ QCoro::Task<> WorkOrderAttachments::reload()
 
 QCoro::Task<Result<void>> WorkOrderAttachments::uploadPhotos(QStringList paths, std::optional<QString> resultKey)
 {
-    if (!onServer() || paths.isEmpty())
-        co_return Result<void>();
-    QPointer<WorkOrderAttachments> self(this);
-    const QString target = path(QStringLiteral("photos"));
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        setStatus(progress(i, paths.size()));
-        const QString file = paths.at(i);
-        // Futures and tasks are named before they are awaited: GCC destroys temporaries of an
-        // awaited expression (lambdas above all) twice.
-        QFuture<Result<QByteArray>> preparing = QtConcurrent::run([file]() -> Result<QByteArray> {
-            const std::optional<QByteArray> bytes = readAll(file);
-            if (!bytes)
-                return localFailure(readFailure(file));
-            return prepareUploadImage(*bytes);
-        });
-        const std::optional<Result<QByteArray>> preparedOrGone = co_await resultOf(this, preparing);
-        if (!preparedOrGone)
-            co_return localFailure(QStringLiteral("The work order was closed."));
-        const Result<QByteArray>& prepared = *preparedOrGone;
-        if (!prepared) {
-            setStatus({});
-            co_return prepared.error();
-        }
+    return uploadEach(std::move(paths), QStringLiteral("photos"), [resultKey](const QString& file) -> Result<QJsonObject> {
+        const std::optional<QByteArray> bytes = readAll(file);
+        if (!bytes)
+            return localFailure(readFailure(file));
+        const Result<QByteArray> prepared = prepareUploadImage(*bytes);
+        if (!prepared)
+            return prepared.error();
         QJsonObject body{{QStringLiteral("image"), QStringLiteral("data:image/jpeg;base64,") + toBase64(prepared.value())}};
         if (resultKey)
             body.insert(QStringLiteral("inspection_result_key"), *resultKey);
         else
             body.insert(QStringLiteral("caption"), QJsonValue::Null);
-        auto sending = guardedCall(m_store, m_api.post(target, QJsonValue(body)));
-        const Result<QJsonValue> sent = co_await std::move(sending);
-        if (!self)
-            co_return sent ? Result<void>() : Result<void>(sent.error());
-        if (!sent) {
-            setStatus({});
-            co_return sent.error();
-        }
-    }
-    setStatus({});
-    co_await reload();
-    co_return Result<void>();
+        return body;
+    });
 }
 
 QCoro::Task<Result<void>> WorkOrderAttachments::uploadFiles(QStringList paths)
 {
+    return uploadEach(std::move(paths), QStringLiteral("files"), [](const QString& file) -> Result<QJsonObject> {
+        const QFileInfo info(file);
+        if (info.size() > kMaxFileBytes)
+            return localFailure(info.fileName() + QStringLiteral(" is over 20 MB."));
+        const std::optional<QByteArray> bytes = readAll(file);
+        if (!bytes)
+            return localFailure(readFailure(file));
+        return QJsonObject{{QStringLiteral("file"), QStringLiteral("data:application/octet-stream;base64,") + toBase64(*bytes)},
+                           {QStringLiteral("name"), info.fileName()}};
+    });
+}
+
+QCoro::Task<Result<void>> WorkOrderAttachments::uploadEach(QStringList paths, QString tail,
+                                                           std::function<Result<QJsonObject>(const QString&)> bodyFor)
+{
     if (!onServer() || paths.isEmpty())
         co_return Result<void>();
     QPointer<WorkOrderAttachments> self(this);
-    const QString target = path(QStringLiteral("files"));
+    const QString target = path(tail);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         setStatus(progress(i, paths.size()));
         const QString file = paths.at(i);
-        const QFileInfo info(file);
-        if (info.size() > kMaxFileBytes) {
-            setStatus({});
-            co_return localFailure(info.fileName() + QStringLiteral(" is over 20 MB."));
-        }
-        // Up to 20 MB to read and encode: kept off the UI thread.
-        QFuture<std::optional<QString>> encoding = QtConcurrent::run([file]() -> std::optional<QString> {
-            const std::optional<QByteArray> bytes = readAll(file);
-            if (!bytes)
-                return std::nullopt;
-            return QStringLiteral("data:application/octet-stream;base64,") + toBase64(*bytes);
-        });
-        const std::optional<std::optional<QString>> encodedOrGone = co_await resultOf(this, encoding);
-        if (!encodedOrGone)
+        // Reading, preparing and encoding up to 20 MB: on a worker. Futures and tasks are named
+        // before they are awaited: GCC destroys temporaries of an awaited expression (lambdas
+        // above all) twice.
+        QFuture<Result<QJsonObject>> making = QtConcurrent::run([bodyFor, file] { return bodyFor(file); });
+        const std::optional<Result<QJsonObject>> made = co_await resultOf(this, making);
+        if (!made)
             co_return localFailure(QStringLiteral("The work order was closed."));
-        const std::optional<QString>& encoded = *encodedOrGone;
-        if (!encoded) {
+        if (!*made) {
             setStatus({});
-            co_return localFailure(readFailure(file));
+            co_return made->error();
         }
-        const QJsonObject body{{QStringLiteral("file"), *encoded}, {QStringLiteral("name"), info.fileName()}};
-        auto sending = guardedCall(m_store, m_api.post(target, QJsonValue(body)));
+        auto sending = guardedCall(m_store, m_api.post(target, QJsonValue(made->value())));
         const Result<QJsonValue> sent = co_await std::move(sending);
         if (!self)
             co_return sent ? Result<void>() : Result<void>(sent.error());

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class StateStore;
@@ -74,6 +76,10 @@ private:
     void setLoading(bool loading);
     void setStatus(const QString& status);
     QString path(const QString& tail) const;
+    // One POST to the work order's `tail` ("photos") per path, its body made on a worker by
+    // `bodyFor`; stops at the first failure, reloads after the last success.
+    QCoro::Task<Result<void>> uploadEach(QStringList paths, QString tail,
+                                         std::function<Result<QJsonObject>(const QString&)> bodyFor);
     // DELETE of the work order's `tail` ("photos/7"), then a reload.
     QCoro::Task<Result<void>> remove(QString tail);
 

@@ -7,7 +7,7 @@ class QPlainTextEdit;
 class QScrollArea;
 class QWidget;
 
-// The label-over-field blocks of the customer and vehicle forms.
+// The label-over-field blocks of the forms in dialogs.
 namespace FormFields {
 // The field under its label; the label names the field for screen readers and focuses it
 // on its mnemonic. A required field's label carries a red asterisk.

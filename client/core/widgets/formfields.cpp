@@ -1,4 +1,4 @@
-#include "customers/formfields.h"
+#include "core/widgets/formfields.h"
 
 #include "core/theme.h"
 
