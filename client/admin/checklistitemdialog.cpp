@@ -32,16 +32,8 @@ ChecklistItemDialog::ChecklistItemDialog(const ChecklistItem& item, const QStrin
     m_active->setChecked(m_item.active);
 
     m_save = new QPushButton(lineIcon(QStringLiteral("save"), Qt::white), QStringLiteral("Save"));
-    m_save->setAccessibleName(QStringLiteral("Save"));
-    m_save->setProperty("variant", "primary");
-    m_save->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
-    cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
+    QHBoxLayout* buttons = FormFields::dialogButtons(cancel, m_save);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);

@@ -47,16 +47,8 @@ CustomerFormDialog::CustomerFormDialog(CustomerServices services, std::optional<
     names->addWidget(FormFields::labelled(QStringLiteral("Last name"), m_lastName));
 
     m_save = new QPushButton(QStringLiteral("Save"));
-    m_save->setAccessibleName(QStringLiteral("Save"));
-    m_save->setProperty("variant", "primary");
-    m_save->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
-    cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
+    QHBoxLayout* buttons = FormFields::dialogButtons(cancel, m_save);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);

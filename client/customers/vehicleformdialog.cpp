@@ -66,16 +66,8 @@ VehicleFormDialog::VehicleFormDialog(CustomerServices services, std::optional<Ve
     setMinimumWidth(560);
 
     m_save = new QPushButton(QStringLiteral("Save"));
-    m_save->setAccessibleName(QStringLiteral("Save"));
-    m_save->setProperty("variant", "primary");
-    m_save->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
-    cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
+    QHBoxLayout* buttons = FormFields::dialogButtons(cancel, m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &VehicleFormDialog::submit);
 

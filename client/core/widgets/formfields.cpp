@@ -2,8 +2,10 @@
 
 #include "core/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -76,6 +78,20 @@ QWidget* labelled(const QString& label, QWidget* field, bool required)
     layout->addWidget(name);
     layout->addWidget(field);
     return block;
+}
+
+QHBoxLayout* dialogButtons(QPushButton* cancel, QPushButton* primary)
+{
+    primary->setAccessibleName(primary->text());
+    primary->setProperty("variant", "primary");
+    primary->setDefault(true);
+    cancel->setAccessibleName(cancel->text());
+    cancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(primary);
+    return buttons;
 }
 
 QLabel* notice(const QString& colourCss)

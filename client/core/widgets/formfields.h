@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QPlainTextEdit;
 class QScrollArea;
 class QWidget;
@@ -20,6 +22,9 @@ QPlainTextEdit* shortText(int lines);
 // of the whole form and no less than its width.
 // It takes the focus to scroll by keyboard, so it is announced by `name`.
 QScrollArea* scrolling(QWidget* form, const QString& name);
+// A dialog's button row at its right: `cancel`, then `primary` as the default button. Each is
+// named by its text for screen readers.
+QHBoxLayout* dialogButtons(QPushButton* cancel, QPushButton* primary);
 // The most a dialog may be tall: its parent window's height, or the screen's, less a margin.
 int dialogHeightCap(const QWidget* dialog);
 } // namespace FormFields
