@@ -2,6 +2,8 @@
 
 class ApiClient;
 class DataLoader;
+class Navigation;
+class Outbox;
 class StateStore;
 
 // What the administration screens need from the running client: the state to read, the API
@@ -10,4 +12,6 @@ struct AdminServices {
     StateStore& state;
     ApiClient& api;
     DataLoader& loader;
+    Outbox* outbox = nullptr;
+    Navigation* navigation = nullptr;
 };

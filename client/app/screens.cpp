@@ -32,7 +32,7 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
                            [customers](const Route& route) { return new CustomerPage(customers, route.id); });
     registry.registerRoute(Route::Kind::Vehicle,
                            [customers](const Route& route) { return new VehiclePage(customers, route.id); });
-    const AdminServices admin{services.state, services.api, services.loader};
+    const AdminServices admin{services.state, services.api, services.loader, &services.outbox, &services.navigation};
     registry.registerScreen(Screens::checklist, [admin] { return new ChecklistPage(admin); });
     const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
                                 customerForms(customers), &services.api};
