@@ -1,6 +1,7 @@
 #include "app/screens.h"
 
 #include "admin/checklistpage.h"
+#include "core/localstore.h"
 #include "core/navigation.h"
 #include "core/settings/settingspage.h"
 #include "core/shell/screenregistry.h"
@@ -35,7 +36,8 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
     const AdminServices admin{services.state, services.api, services.loader, &services.outbox, &services.navigation};
     registry.registerScreen(Screens::checklist, [admin] { return new ChecklistPage(admin); });
     const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
-                                customerForms(customers), &services.api};
+                                customerForms(customers), &services.api,
+                                [&local = services.local] { return local.readPrintPrefs().doubleSided; }};
     registry.registerRoute(Route::Kind::WorkOrder,
                            [editor](const Route& route) { return new EditorPage(editor, route); });
     registry.registerRoute(Route::Kind::NewWorkOrder,

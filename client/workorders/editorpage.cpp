@@ -1,6 +1,7 @@
 #include "workorders/editorpage.h"
 
 #include "core/manual.h"
+#include "core/settings/printingnote.h"
 #include "core/statestore.h"
 #include "core/theme.h"
 #include "core/widgets/confirmdialog.h"
@@ -14,6 +15,9 @@
 #include "workorders/editorsheet.h"
 #include "workorders/inspectionsheet.h"
 #include "workorders/paymentssection.h"
+#include "workorders/print/editorprint.h"
+#include "workorders/print/printjob.h"
+#include "workorders/print/printpreview.h"
 #include "workorders/recallbox.h"
 #include "workorders/signaturessection.h"
 
@@ -47,6 +51,7 @@ EditorPage::EditorPage(EditorServices services, const Route& route, QWidget* par
     : PageFrame(QString(), parent)
     , m_store(services.state)
     , m_navigation(services.navigation)
+    , m_doubleSided(services.doubleSided)
 {
     setBackButtonVisible(true);
     connect(this, &PageFrame::backRequested, &m_navigation, &Navigation::back);
@@ -97,6 +102,10 @@ EditorPage::EditorPage(EditorServices services, const Route& route, QWidget* par
     note->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::textDim)));
     customerLayout->addWidget(note, 0, Qt::AlignHCenter);
     m_customerCopySlot = slotLayout(customerLayout);
+    m_customerCopySlot->setContentsMargins(0, 8, 0, 0);
+    const auto printData = [this] { return editorPrintData(*m_draft, m_store.state(), m_attachments); };
+    m_preview = new PrintPreview(printData);
+    m_customerCopySlot->addWidget(m_preview);
     customerLayout->addStretch(1);
     copies->addWidget(customerCopy);
     layout->addWidget(copies, 1);
@@ -137,6 +146,25 @@ EditorPage::EditorPage(EditorServices services, const Route& route, QWidget* par
         });
     }
 
+    PrintSource source;
+    source.data = printData;
+    source.imagesReady = [attachments = QPointer<WorkOrderAttachments>(m_attachments)] {
+        return attachmentsSettled(attachments);
+    };
+    m_printJob = new PrintJob(std::move(source), this, this);
+    connect(m_printJob, &PrintJob::failed, m_error, &ErrorBar::setError);
+    connect(this, &EditorPage::printRequested, this, &EditorPage::print);
+
+    // The preview follows whatever the printout shows: the working copies, the signatures, and
+    // the shop, its logo and the employees' names from the state.
+    connect(m_draft, &EditorDraft::changed, m_preview, &PrintPreview::schedule);
+    if (m_attachments)
+        connect(m_attachments, &WorkOrderAttachments::changed, m_preview, &PrintPreview::schedule);
+    connect(&m_store, &StateStore::changed, m_preview, [this](StateFields fields) {
+        if (fields & (StateField::Shop | StateField::ShopLogo | StateField::Employees))
+            m_preview->schedule();
+    });
+
     connect(m_draft, &EditorDraft::changed, this, &EditorPage::refresh);
     refresh();
 }
@@ -173,12 +201,20 @@ void EditorPage::buildHeader()
     };
     for (const auto& [text, copies] : items) {
         QAction* action = menu->addAction(text);
-        action->setEnabled(false);
         connect(action, &QAction::triggered, this, [this, copies] { emit printRequested(copies); });
-        m_printItems << action;
+    }
+    m_pdfMenu = menu->addMenu(QStringLiteral("Save as PDF…"));
+    const QList<std::pair<QString, QStringList>> pdfItems{
+        {QStringLiteral("Customer Copy…"), {QStringLiteral("customer")}},
+        {QStringLiteral("Shop Copy…"), {QStringLiteral("shop")}},
+        {QStringLiteral("Both Copies…"), {QStringLiteral("customer"), QStringLiteral("shop")}},
+    };
+    for (const auto& [text, copies] : pdfItems) {
+        QAction* action = m_pdfMenu->addAction(text);
+        connect(action, &QAction::triggered, this, [this, copies] { saveAsPdf(copies); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("To save a PDF, choose “Microsoft Print to PDF” as the printer"))->setEnabled(false);
+    menu->addAction(pdfPrinterNote())->setEnabled(false);
     m_print->setMenu(menu);
     addHeaderAction(m_print);
 
@@ -199,10 +235,22 @@ void EditorPage::buildHeader()
 
 QString EditorPage::statusText() const { return m_statusMark->isHidden() ? QString() : m_status->text(); }
 
-void EditorPage::setPrintingAvailable(bool available)
+void EditorPage::print(const QStringList& copies)
 {
-    for (QAction* item : m_printItems)
-        item->setEnabled(available);
+    if (m_draft->isNew())
+        return;
+    m_printJob->print(printCopiesFromNames(copies), m_doubleSided ? m_doubleSided() : true);
+}
+
+QCoro::Task<> EditorPage::saveAsPdf(QStringList copies)
+{
+    if (m_draft->isNew())
+        co_return;
+    const QPointer<EditorPage> self(this);
+    QCoro::Task<FileResult> saving = m_printJob->saveAsPdf(printCopiesFromNames(copies));
+    const FileResult result = co_await std::move(saving);
+    if (self && result.failed())
+        m_error->setError(result.message);
 }
 
 void EditorPage::save()

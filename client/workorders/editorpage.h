@@ -6,14 +6,21 @@
 
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
 class ApiClient;
 class DataLoader;
 class EditorDraft;
 class EditorSheet;
 class ErrorBar;
 class Outbox;
+class PrintJob;
+class PrintPreview;
 class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabBar;
 class QToolButton;
@@ -30,6 +37,8 @@ struct EditorServices
     DataLoader* loader = nullptr; // null: the inspection and payments are not fetched
     EditorForms forms{};
     ApiClient* api = nullptr; // null: no photos, files or signatures are loaded
+    // The double-sided print preference, read at each print; null: double-sided.
+    std::function<bool()> doubleSided{};
 };
 
 // The work-order editor (routes `workOrder` and `newWorkOrder`): the header actions, the
@@ -56,8 +65,10 @@ public:
     QVBoxLayout* inspectionSlot() const { return m_inspectionSlot; }
     QVBoxLayout* attachmentsSlot() const { return m_attachmentsSlot; }
     QVBoxLayout* customerCopySlot() const { return m_customerCopySlot; }
-    // Enables the Print menu once printing can serve requestPrint.
-    void setPrintingAvailable(bool available);
+    PrintJob* printJob() const { return m_printJob; }
+    PrintPreview* preview() const { return m_preview; }
+    // The Print menu's "Save as PDF…" submenu.
+    QMenu* pdfMenu() const { return m_pdfMenu; }
 
     // The save sequence of Save and Ctrl+S.
     void save();
@@ -72,6 +83,8 @@ private:
     void buildHeader();
     void refresh();
     void lookUpManual();
+    void print(const QStringList& copies);
+    QCoro::Task<> saveAsPdf(QStringList copies);
 
     StateStore& m_store;
     Navigation& m_navigation;
@@ -84,7 +97,10 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_manual = nullptr;
     QPushButton* m_print = nullptr;
-    QList<QAction*> m_printItems;
+    QMenu* m_pdfMenu = nullptr;
+    PrintJob* m_printJob = nullptr;
+    PrintPreview* m_preview = nullptr;
+    std::function<bool()> m_doubleSided;
     QPushButton* m_save = nullptr;
     QToolButton* m_delete = nullptr;
     QVBoxLayout* m_inspectionSlot = nullptr;

@@ -13,6 +13,8 @@
 #include "workorders/editorpage.h"
 #include "workorders/editorsheet.h"
 #include "workorders/partlinessection.h"
+#include "workorders/print/printjob.h"
+#include "workorders/print/printpreview.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QTest>
@@ -490,9 +493,7 @@ private slots:
         EditorFixture f;
         f.signInAs(QStringLiteral("admin"), 1);
         EditorPage* page = f.open(Route::workOrder(100));
-        auto* printout = new QLabel(QStringLiteral("Printout"));
-        printout->setFixedHeight(200);
-        page->customerCopySlot()->addWidget(printout);
+        QWidget* printout = page->preview();
         page->resize(1100, 600);
         QApplication::processEvents();
 
@@ -502,8 +503,7 @@ private slots:
         QVERIFY(scroll);
         QScrollBar* bar = scroll->verticalScrollBar();
         const auto inView = [&](QWidget* w) {
-            const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
-            return w->isVisible() && scroll->viewport()->rect().contains(shown);
+            return w->isVisible() && scroll->viewport()->rect().contains(w->mapTo(scroll->viewport(), QPoint(0, 0)));
         };
         QVERIFY2(bar->maximum() > 0, "the shop copy is taller than the window");
         bar->setValue(bar->maximum());
@@ -517,6 +517,51 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(bar->value(), 0);
         QVERIFY(inView(page->sheet()) || page->sheet()->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0);
+    }
+
+    void ctrlPPrintsOnce()
+    {
+        EditorFixture f;
+        f.signInAs(QStringLiteral("admin"), 1);
+        int asked = 0;
+        int pages = 0;
+        const PrintPlatform previous = setPrintPlatform({[&](QPrinter&, int pageCount, QWidget*) -> QCoro::Task<bool> {
+            ++asked;
+            pages = pageCount;
+            co_return false;
+        }});
+        EditorPage* page = f.open(Route::workOrder(100));
+        QSignalSpy finished(page->printJob(), &PrintJob::finished);
+        QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(finished.wait(10000));
+        QTest::qWait(50);
+        QCOMPARE(asked, 1);
+        QCOMPARE(pages, 1); // the customer copy: no terms, no inspection
+
+        // A new work order has nothing to print.
+        EditorPage* fresh = f.open(Route::newWorkOrder(10));
+        QSignalSpy freshFinished(fresh->printJob(), &PrintJob::finished);
+        QTest::keyClick(fresh, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(!freshFinished.wait(300));
+        QCOMPARE(asked, 1);
+        setPrintPlatform(previous);
+    }
+
+    // The customer copy shows the working copy, unsaved edits included.
+    void previewShowsUnsavedEdits()
+    {
+        EditorFixture f;
+        f.signInAs(QStringLiteral("admin"), 1);
+        EditorPage* page = f.open(Route::workOrder(100));
+        QTest::keyClicks(page->sheet()->textField(QStringLiteral("complaint")), QStringLiteral("Pulls left"));
+        QSignalSpy laidOut(page->preview(), &PrintPreview::laidOut);
+        page->tabs()->setCurrentIndex(1);
+        QVERIFY(laidOut.wait(10000));
+        const QString spoken = page->preview()->accessibleDescription();
+        QVERIFY2(spoken.contains(QStringLiteral("Pulls left")), qPrintable(spoken));
+        QVERIFY(spoken.contains(QStringLiteral("Customer: Ann Baker")));
+        QCOMPARE(page->preview()->pages().size(), 1);
     }
 };
 

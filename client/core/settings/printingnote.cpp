@@ -27,3 +27,16 @@ QString printingNote(DesktopPlatform platform)
     return QStringLiteral("Turn on “Duplex Printing” in the print dialog’s Options too. "
                           "To save a PDF, pick “Print to File (PDF)” as the printer.");
 }
+
+QString pdfPrinterNote(DesktopPlatform platform)
+{
+    switch (platform) {
+    case DesktopPlatform::Windows:
+        return QStringLiteral("To save a PDF, choose “Microsoft Print to PDF” as the printer");
+    case DesktopPlatform::MacOS:
+        return QStringLiteral("To save a PDF, choose “Save as PDF” in the print dialog’s PDF menu");
+    case DesktopPlatform::Linux:
+        break;
+    }
+    return QStringLiteral("To save a PDF, choose “Print to File (PDF)” as the printer");
+}
