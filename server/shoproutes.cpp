@@ -3,6 +3,11 @@
 #include "jobs.h"
 #include "routes.h"
 #include "shop.h"
+#include "shopdeletion.h"
+
+#include <QtDebug>
+
+#include <memory>
 
 namespace {
 
@@ -22,6 +27,40 @@ void addShopRoutes(Router &router)
         Fields f(r.body.toObject());
         return answer(shop::update(r.db, r.user, f));
     }));
+    // The password is checked on a worker of its own first: the hash check is slow, and the
+    // deletion then holds up every shop's changes only for its deletes. Run as a deferred
+    // change, it keeps no Idempotency-Key answer, which would name the shop it has just deleted.
+    router.addDeferred(del, QStringLiteral("/shop"), [](Request &req, Respond respond, const Workers &workers) {
+        auto confirmed = std::make_shared<QString>();
+        // Its own audit log goes with the shop: the server's log keeps the trace.
+        Respond logged = [respond, shopId = req.user.shopId, employeeId = req.user.employeeId](const Reply &reply) {
+            if (reply.isSuccess())
+                qInfo().noquote() << QStringLiteral("Shop %1 deleted by its administrator %2").arg(shopId).arg(employeeId);
+            respond(reply);
+        };
+        workers.read(adminOnly([confirmed](Request &r) {
+                         if (!r.body.isObject())
+                             return Reply::error(http::BadRequest, QStringLiteral("The request body must be a JSON object."));
+                         Fields f(r.body.toObject());
+                         const QString password = f.textOr(QStringLiteral("password"), limits::kPassword);
+                         if (!f.ok())
+                             return Reply::from(f.fault());
+                         if (password.isEmpty())
+                             return Reply::error(http::BadRequest, QStringLiteral("Enter your password to delete the shop account."));
+                         const auto hash = shopdeletion::confirm(r.db, r.user, password);
+                         if (!hash.ok())
+                             return Reply::from(hash.fault());
+                         *confirmed = *hash;
+                         return Reply::none();
+                     }),
+                     [confirmed, respond, logged, workers](const Reply &checked) {
+                         if (!checked.isSuccess()) {
+                             respond(checked);
+                             return;
+                         }
+                         workers.change([confirmed](Request &r) { return finish(shopdeletion::remove(r.db, r.user, *confirmed)); }, logged);
+                     });
+    });
     router.add(put, QStringLiteral("/shop/terms"), adminOnly([](Request &r) {
         Fields f(r.body.toObject());
         return answer(shop::setTerms(r.db, r.user, f));

@@ -334,6 +334,9 @@ private slots:
     void deletedWorkOrderTakesAttachments();
     void checklistOrder();
     void deletedChecklistItemLeavesInspections();
+    void deleteShopRefused_data();
+    void deleteShopRefused();
+    void deleteShopTakesOnlyItsOwn();
     // Stops the server: last.
     void sigtermExitsCleanly();
 
@@ -365,6 +368,21 @@ private:
     // A photo, a file and a signature on m_order, made once, for the tests that only address them.
     bool ensureAttachments();
 
+    // A shop of its own with an administrator and a technician signed in, and rows in every table
+    // that holds a shop's records.
+    struct FilledShop {
+        qint64 id = 0;
+        QString admin, tech; // tokens
+        QString adminEmail;
+    };
+    FilledShop fillShop(const QString &name, const QString &slug);
+    // Two such shops for the deletion tests, made once: one to delete, one that must stay whole.
+    bool ensureDeletionShops();
+    // The tables of the server's schema that have a shop_id column, by name.
+    QStringList shopTables();
+    // How many rows the shop has in each of those tables, and in shops; -1 where counting failed.
+    QMap<QString, qint64> rowsOfShop(qint64 shopId);
+
     QTemporaryDir m_dir;
     QString m_bin;
     QString m_pgAdminUrl; // set for the PostgreSQL run
@@ -380,6 +398,7 @@ private:
     qint64 m_techId = 0, m_writerId = 0, m_adminAId = 0;
     qint64 m_customer = 0, m_vehicle = 0, m_order = 0, m_myOrder = 0;
     qint64 m_photo = 0, m_file = 0, m_item = 0;
+    FilledShop m_doomed, m_kept;
 };
 
 // ---------------------------------------------------------------- fixture
@@ -582,6 +601,103 @@ bool TestServer::ensureAttachments()
     const Answer signature = call("POST", base + "/signatures", m_writerA,
                                   QJsonObject{{"kind", "total_due"}, {"image", dataAddress("image/png", encoded("PNG", Qt::blue))}, {"signed_name", "Maria"}});
     return m_photo > 0 && m_file > 0 && signature.status == 201;
+}
+
+// The deletion tests' passwords, the same in both of their shops.
+const char *const kShopAdminPassword = "owner-password";
+const char *const kShopTechPassword = "wrench-password";
+
+TestServer::FilledShop TestServer::fillShop(const QString &name, const QString &slug)
+{
+    FilledShop shop;
+    shop.adminEmail = QStringLiteral("owner@%1.test").arg(slug);
+    const CliResult made = cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
+                                   + QStringList{"--name", name, "--admin-name", "Olga Owner", "--admin-email", shop.adminEmail},
+                               kShopAdminPassword);
+    if (made.exitCode != 0)
+        return {};
+    shop.id = made.out.trimmed().toLongLong();
+    shop.admin = loginAs(shop.adminEmail, QLatin1String(kShopAdminPassword));
+    const QString techEmail = QStringLiteral("wrench@%1.test").arg(slug);
+    const qint64 techId = call("POST", "/employees", shop.admin,
+                               QJsonObject{{"first_name", "Walt"}, {"last_name", "Wrench"}, {"email", techEmail}, {"role", "technician"},
+                                           {"password", kShopTechPassword}})
+                              .id();
+    shop.tech = loginAs(techEmail, QLatin1String(kShopTechPassword));
+
+    // Sent with a key, so an idempotency answer is kept too.
+    const qint64 customer = call("POST", "/customers", shop.admin, QJsonObject{{"first_name", "Carla"}, {"last_name", name}},
+                                 {{"Idempotency-Key", slug.toUtf8() + "-customer"}})
+                                .id();
+    // A deleted one leaves a tombstone.
+    const qint64 gone = call("POST", "/customers", shop.admin, QJsonObject{{"first_name", "Gone"}, {"last_name", "Soon"}}).id();
+    const bool tombstone = call("DELETE", QStringLiteral("/customers/%1").arg(gone), shop.admin).status == 204;
+    const qint64 vehicle = call("POST", "/vehicles", shop.admin,
+                                QJsonObject{{"customer_id", customer}, {"year", 2012}, {"make", "Honda"}, {"model", "Civic"}})
+                               .id();
+    const qint64 part = call("POST", "/inventory", shop.admin, QJsonObject{{"description", "Oil filter"}, {"unit_cost", 6.5}}).id();
+    const qint64 job = call("POST", "/jobs", shop.admin,
+                            QJsonObject{{"name", "Oil change"}, {"labor_hours", 0.5},
+                                        {"parts", QJsonArray{QJsonObject{{"description", "Oil filter"}, {"inventory_id", part}}}}})
+                           .id();
+    const qint64 item = call("POST", "/inspection-items", shop.admin, QJsonObject{{"category", "Fluids"}, {"name", "Oil level"}}).id();
+    const qint64 order = call("POST", "/work-orders", shop.admin,
+                              QJsonObject{{"vehicle_id", vehicle}, {"employee_id", techId}, {"status", "open"},
+                                          {"parts_lines", QJsonArray{line("a", 1, 6.5)}}})
+                             .id();
+    const QString base = QStringLiteral("/work-orders/%1").arg(order);
+    const bool paid = call("PUT", base + "/payments", shop.admin, QJsonObject{{"payments", QJsonArray{payment("p1", 6.5)}}}).status == 200;
+    const bool inspected =
+        call("PUT", base + "/inspection", shop.tech,
+             QJsonObject{{"status", "completed"},
+                         {"results", QJsonArray{QJsonObject{{"result_key", "r1"}, {"item_id", item}, {"category", "Fluids"}, {"name", "Oil level"},
+                                                            {"condition", "green"}}}}})
+            .status == 200;
+    const bool photo = call("POST", base + "/photos", shop.tech, QJsonObject{{"image", dataAddress("image/jpeg", encoded("JPEG", Qt::green))}})
+                           .status == 201;
+    const bool file = call("POST", base + "/files", shop.tech,
+                           QJsonObject{{"file", dataAddress("application/pdf", "%PDF-1.4\n%%EOF\n")}, {"name", "estimate.pdf"}})
+                          .status == 201;
+    const bool signature = call("POST", base + "/signatures", shop.admin,
+                                QJsonObject{{"kind", "total_due"}, {"image", dataAddress("image/png", encoded("PNG", Qt::blue))}})
+                               .status == 201;
+    if (shop.admin.isEmpty() || shop.tech.isEmpty() || customer <= 0 || !tombstone || vehicle <= 0 || part <= 0 || job <= 0 || item <= 0
+        || order <= 0 || !paid || !inspected || !photo || !file || !signature)
+        return {};
+    return shop;
+}
+
+bool TestServer::ensureDeletionShops()
+{
+    if (m_doomed.id == 0)
+        m_doomed = fillShop(QStringLiteral("Doomed Auto"), QStringLiteral("doomed"));
+    if (m_kept.id == 0)
+        m_kept = fillShop(QStringLiteral("Kept Auto"), QStringLiteral("kept"));
+    return m_doomed.id > 0 && m_kept.id > 0;
+}
+
+QStringList TestServer::shopTables()
+{
+    const auto names = valueOnServerDatabase(
+        m_dbUrl.isEmpty() ? QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT m.name FROM sqlite_master m WHERE m.type = 'table' "
+                                           "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'shop_id') ORDER BY m.name)")
+                          : QStringLiteral("SELECT string_agg(CAST(table_name AS TEXT), ',' ORDER BY table_name) FROM information_schema.columns "
+                                           "WHERE table_schema = current_schema() AND column_name = 'shop_id'"));
+    return names ? names->toString().split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
+}
+
+QMap<QString, qint64> TestServer::rowsOfShop(qint64 shopId)
+{
+    QMap<QString, qint64> rows;
+    auto count = [&](const QString &table, const char *column) {
+        // Table names come from the schema itself, the id is a number.
+        const auto n = valueOnServerDatabase(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3").arg(table, QLatin1String(column)).arg(shopId));
+        rows.insert(table, n ? n->toLongLong() : -1);
+    };
+    for (const QString &table : shopTables())
+        count(table, "shop_id");
+    count(QStringLiteral("shops"), "id");
+    return rows;
 }
 
 void TestServer::initTestCase()
@@ -3516,6 +3632,96 @@ void TestServer::deletedChecklistItemLeavesInspections()
     QCOMPARE(call("DELETE", QStringLiteral("/inspection-items/%1").arg(item), m_adminA).status, 204);
     QVERIFY(findById(call("GET", "/inspection-items", m_techA).arr(), item).isEmpty());
     QCOMPARE(call("GET", path, m_techA).obj(), saved.obj());
+}
+
+// ---------------------------------------------------------------- deleting a shop
+
+void TestServer::deleteShopRefused_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QByteArray>("body"); // null: none sent
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message"); // empty: any
+
+    QTest::newRow("technician with own password") << "tech" << QByteArray(R"({"password":")") + kShopTechPassword + "\"}" << 403 << "forbidden"
+                                                  << "Only an administrator can do this.";
+    QTest::newRow("wrong password") << "admin" << QByteArray(R"({"password":"owner-passwort"})") << 403 << "wrong_password"
+                                    << "That password isn't right.";
+    QTest::newRow("another employee's password") << "admin" << QByteArray(R"({"password":")") + kShopTechPassword + "\"}" << 403
+                                                 << "wrong_password" << "That password isn't right.";
+    QTest::newRow("no body") << "admin" << QByteArray() << 400 << "invalid" << "Enter your password to delete the shop account.";
+    QTest::newRow("empty password") << "admin" << QByteArray(R"({"password":""})") << 400 << "invalid"
+                                    << "Enter your password to delete the shop account.";
+    QTest::newRow("password not text") << "admin" << QByteArray(R"({"password":12345678})") << 400 << "invalid" << QString();
+    QTest::newRow("body not an object") << "admin" << QByteArray(R"("owner-password")") << 400 << "invalid" << QString();
+    QTest::newRow("operator's shop, right password") << "operator" << QByteArray(R"({"password":"alpha-password"})") << 403
+                                                     << "shop_not_deletable" << "This shop can't be deleted.";
+}
+
+void TestServer::deleteShopRefused()
+{
+    QFETCH(QString, who);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    QVERIFY(ensureDeletionShops());
+    const bool operatorShop = who == QLatin1String("operator");
+    const qint64 shopId = operatorShop ? 1 : m_doomed.id;
+    const QString token = operatorShop ? m_adminA : who == QLatin1String("tech") ? m_doomed.tech : m_doomed.admin;
+
+    const QMap<QString, qint64> before = rowsOfShop(shopId);
+    QVERIFY(before.value(QStringLiteral("shops")) == 1 && before.value(QStringLiteral("customers")) > 0);
+    const Answer a = callRaw("DELETE", "/shop", token, body);
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.code(), code);
+    if (!message.isEmpty())
+        QCOMPARE(a.error(), message);
+    // Not to be taken for an expired sign-in by the client.
+    QVERIFY(!a.error().contains(QLatin1String("token"), Qt::CaseInsensitive));
+    QCOMPARE(rowsOfShop(shopId), before);
+    QCOMPARE(call("GET", "/shop", token).status, 200);
+}
+
+void TestServer::deleteShopTakesOnlyItsOwn()
+{
+    QVERIFY(ensureDeletionShops());
+    const QMap<QString, qint64> doomedBefore = rowsOfShop(m_doomed.id);
+    const QMap<QString, qint64> keptBefore = rowsOfShop(m_kept.id);
+    const QMap<QString, qint64> operatorBefore = rowsOfShop(1);
+    // Rows everywhere, so that "none left" and "all kept" both say something about every table.
+    QMap<QString, qint64> none;
+    for (auto it = doomedBefore.begin(); it != doomedBefore.end(); ++it) {
+        QVERIFY2(it.value() > 0, qPrintable(QStringLiteral("fillShop leaves %1 empty").arg(it.key())));
+        QVERIFY2(keptBefore.value(it.key()) > 0, qPrintable(QStringLiteral("fillShop leaves %1 empty").arg(it.key())));
+        none.insert(it.key(), 0);
+    }
+    QVERIFY(doomedBefore.size() > 15);
+
+    // A key a retrying client may send: the deletion keeps no answer for a shop that is gone.
+    const Answer deleted = call("DELETE", "/shop", m_doomed.admin, QJsonObject{{"password", kShopAdminPassword}},
+                                {{"Idempotency-Key", "delete-the-shop"}});
+    QCOMPARE(deleted.status, 204);
+    QVERIFY(deleted.body.isEmpty());
+
+    QCOMPARE(rowsOfShop(m_doomed.id), none);
+    QCOMPARE(rowsOfShop(m_kept.id), keptBefore);
+    QCOMPARE(rowsOfShop(1), operatorBefore);
+
+    // Everyone of the deleted shop is signed out at once and can't sign in again.
+    for (const QString &token : {m_doomed.admin, m_doomed.tech}) {
+        const Answer a = call("GET", "/customers", token);
+        QCOMPARE(a.status, 401);
+        QCOMPARE(a.code(), QStringLiteral("token_expired"));
+    }
+    QCOMPARE(call("DELETE", "/shop", m_doomed.admin, QJsonObject{{"password", kShopAdminPassword}}).status, 401);
+    QCOMPARE(loginFrom(m_base, freshAddress(), m_doomed.adminEmail, QLatin1String(kShopAdminPassword)).status, 401);
+
+    // The other shop works as before.
+    QCOMPARE(call("GET", "/customers", m_kept.admin).arr().size(), int(keptBefore.value(QStringLiteral("customers"))));
+    QCOMPARE(call("GET", "/work-orders", m_kept.tech).status, 200);
+    QCOMPARE(call("GET", "/shop", m_kept.admin).obj().value("name").toString(), QStringLiteral("Kept Auto"));
 }
 
 QTEST_GUILESS_MAIN(TestServer)
