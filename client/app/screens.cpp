@@ -1,6 +1,7 @@
 #include "app/screens.h"
 
 #include "admin/checklistpage.h"
+#include "admin/employeespage.h"
 #include "core/localstore.h"
 #include "core/navigation.h"
 #include "core/settings/settingspage.h"
@@ -35,6 +36,7 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
                            [customers](const Route& route) { return new VehiclePage(customers, route.id); });
     const AdminServices admin{services.state, services.api, services.loader, &services.outbox, &services.navigation};
     registry.registerScreen(Screens::checklist, [admin] { return new ChecklistPage(admin); });
+    registry.registerScreen(Screens::employees, [admin] { return new EmployeesPage(admin); });
     const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
                                 customerForms(customers), &services.api,
                                 [&local = services.local] { return local.readPrintPrefs().doubleSided; }};

@@ -8,6 +8,7 @@
 #include "workorders/print/printpainter.h"
 #include "workorders/print/printpreview.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -68,6 +69,55 @@ PrintData sample(int lines, int results, bool terms)
     payment.method = QStringLiteral("card");
     payment.paid_at = QStringLiteral("2025-03-05T18:00:00Z");
     data.payments = {payment};
+    return data;
+}
+
+// A signature's stroke, as the pad captures it.
+QImage signatureImage()
+{
+    QImage image(360, 90, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawPolyline(QPolygonF{{10, 70}, {60, 20}, {110, 75}, {170, 15}, {230, 70}, {340, 30}});
+    return image;
+}
+
+// Everything a printout can show: logo, signature, recall check, lines of both kinds.
+PrintData fullSample()
+{
+    PrintData data = sample(6, 24, true);
+    QImage logo(240, 120, QImage::Format_RGB32);
+    logo.fill(QColor(0x2A, 0x4A, 0x80));
+    data.logo = logo;
+    data.shop.tagline = QStringLiteral("Honest repairs since 1987");
+    data.shop.address = QStringLiteral("400 Main St");
+    data.shop.city_state_zip = QStringLiteral("Springfield, IL 62701");
+    data.order.parts_lines.append(makePartLine(QStringLiteral("Replace front pads and rotors"), 2.5, 120, QStringLiteral("labor")));
+    data.order = recalcTotals(data.order);
+    Signature signature;
+    signature.kind = QStringLiteral("total_due");
+    signature.signed_at = QStringLiteral("2025-03-06T10:00:00Z");
+    data.signatures = {signature};
+    data.signatureImages.insert(QStringLiteral("total_due"), signatureImage());
+    RecallCheck check;
+    check.checked_at = QStringLiteral("2025-03-05T15:07:00Z");
+    check.count = 2;
+    Recall recall;
+    recall.campaign = QStringLiteral("24V123000");
+    recall.component = QStringLiteral("FUEL SYSTEM");
+    recall.park_outside = true;
+    recall.summary = QStringLiteral("A fuel line may leak.");
+    check.recalls = {recall, recall};
+    data.order.recall_check = check;
+    data.inspection->results[2].condition = QStringLiteral("yellow");
+    data.inspection->results[2].recommendation = QStringLiteral("Replace wiper blades");
+    data.inspection->results[2].estimate = 35;
+    data.inspection->results[3].condition = QStringLiteral("red");
+    data.inspection->results[3].decision = QStringLiteral("approved");
+    data.inspection->results[3].estimate = 240;
+    data.inspection->notes = QStringLiteral("Tires at 5/32.");
     return data;
 }
 
@@ -285,7 +335,7 @@ private slots:
             << "red" << "Replace pads" << 240.0 << "approved" << "Recommend: Replace pads — $240.00 · Approved"
             << "Item 0 — Replace pads, $240.00, Approved";
         QTest::newRow("good with an estimate only, declined")
-            << "green" << "" << 45.0 << "declined" << "Recommend:  — $45.00 · Declined" << "Item 0, $45.00, Declined";
+            << "green" << "" << 45.0 << "declined" << "Recommend: — $45.00 · Declined" << "Item 0, $45.00, Declined";
         QTest::newRow("good, nothing recommended") << "green" << "" << 0.0 << "pending" << "" << "";
     }
     void recommendations()
@@ -426,6 +476,29 @@ private slots:
                                [](const QString& b) { return b == QStringLiteral("0 0 612 792"); }));
     }
 
+    void savesAsPdf()
+    {
+        QTemporaryDir dir;
+        SaveDialogRequest asked;
+        const FilePlatform previous = setFilePlatform({[&](const SaveDialogRequest& request) -> std::optional<QString> {
+                                                           asked = request;
+                                                           return dir.filePath(request.proposedName);
+                                                       },
+                                                       [](const QUrl&) { return true; }, [] { return QDir::tempPath(); }});
+        PrintSource source;
+        source.data = [] { return fullSample(); };
+        PrintJob job(source, nullptr);
+        const FileResult result = QCoro::waitFor(job.saveAsPdf({PrintCopy::Customer, PrintCopy::Shop}));
+        setFilePlatform(previous);
+        QVERIFY(result.done());
+        QCOMPARE(asked.proposedName, QStringLiteral("RO 1042 Customer and Shop Copies.pdf"));
+        QCOMPARE(asked.filter, std::optional<QString>(QStringLiteral("PDF (*.pdf)")));
+        QFile file(dir.filePath(asked.proposedName));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // No blank backs in a file: 3 + 2 pages.
+        QCOMPARE(pdfFacts(file.readAll()).pages, 5);
+    }
+
     void previewIsThePrintout()
     {
         PrintData data = sample(4, 20, true);
@@ -448,7 +521,7 @@ private slots:
         QVERIFY(preview.accessibleDescription().contains(QStringLiteral("Squeal at idle")));
 
         if (qEnvironmentVariableIsSet("TAVREL_PRINT_DUMP")) {
-            const QList<LaidPage> pages = jobPages(shared(sample(4, 20, true)), {PrintCopy::Customer, PrintCopy::Shop}, true);
+            const QList<LaidPage> pages = jobPages(shared(fullSample()), {PrintCopy::Customer, PrintCopy::Shop}, true);
             for (int i = 0; i < pages.size(); ++i)
                 renderPage(pages[i], 1224).save(QStringLiteral("/tmp/print-page-%1.png").arg(i + 1));
         }

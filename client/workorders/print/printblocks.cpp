@@ -1009,7 +1009,9 @@ std::optional<TextRuns> recommendationLine(const InspectionResult& result)
         return std::nullopt;
     const TextStyle plain = sized(8.5);
     const TextStyle bold = plain.withWeight(QFont::Bold);
-    TextRuns runs{{QStringLiteral("Recommend:"), bold}, {QStringLiteral(" ") + (hasText ? oneLine(result.recommendation->trimmed()) : QString()), plain}};
+    TextRuns runs{{QStringLiteral("Recommend:"), bold}};
+    if (hasText)
+        runs.append({QStringLiteral(" ") + oneLine(result.recommendation->trimmed()), plain});
     if (result.estimate > 0)
         runs.append({QStringLiteral(" — ") + formatMoney(result.estimate), plain});
     if (result.decision != QLatin1String("pending")) {
