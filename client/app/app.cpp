@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "admin/setupguide.h"
 #include "app/screens.h"
 #include "core/apiclient.h"
 #include "core/keychainstore.h"
@@ -100,6 +101,9 @@ void App::compose(bool readStoredLists)
     m_window->setMinimumSize(1100, 700);
     m_window->setStatusAreaFactory(
         [this] { return new SyncStatusPanel(*m_state, *m_outbox); });
+    m_window->setFirstRunSetupFactory([this](QWidget* parent) -> QDialog* {
+        return new SetupGuide({*m_state, *m_api, *m_loader, m_outbox.get(), m_navigation.get()}, parent);
+    });
 
     if (!readStoredLists) {
         startSyncing();

@@ -2,6 +2,9 @@
 
 #include "admin/checklistpage.h"
 #include "admin/employeespage.h"
+#include "admin/inventorypage.h"
+#include "admin/joblistpage.h"
+#include "admin/shopinfopage.h"
 #include "core/localstore.h"
 #include "core/navigation.h"
 #include "core/settings/settingspage.h"
@@ -14,6 +17,7 @@
 #include "sync/syncqueuepage.h"
 #include "workorders/dashboard.h"
 #include "workorders/editorpage.h"
+#include "workorders/pickers.h"
 #include "workorders/workorderlist.h"
 
 void registerScreens(ScreenRegistry& registry, AppServices services)
@@ -37,6 +41,20 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
     const AdminServices admin{services.state, services.api, services.loader, &services.outbox, &services.navigation};
     registry.registerScreen(Screens::checklist, [admin] { return new ChecklistPage(admin); });
     registry.registerScreen(Screens::employees, [admin] { return new EmployeesPage(admin); });
+    registry.registerScreen(Screens::shopInfo, [admin] { return new ShopInfoPage(admin); });
+    registry.registerScreen(Screens::inventory, [admin] { return new InventoryPage(admin); });
+    // A job's parts are picked from inventory with the editor's own picker, anchored under the
+    // button that asked.
+    const InventoryPick pickInventory = [state = &services.state](QWidget* anchor,
+                                                                  std::function<void(const InventoryPart&)> picked) {
+        auto* picker = anchor->findChild<InventoryPicker*>();
+        if (!picker) {
+            picker = new InventoryPicker(*state, anchor);
+            QObject::connect(picker, &InventoryPicker::partPicked, anchor, picked);
+        }
+        picker->popUp(anchor);
+    };
+    registry.registerScreen(Screens::jobList, [admin, pickInventory] { return new JobListPage(admin, pickInventory); });
     const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
                                 customerForms(customers), &services.api,
                                 [&local = services.local] { return local.readPrintPrefs().doubleSided; }};
