@@ -24,30 +24,6 @@ namespace {
 
 const char* const kItemId = "checklistItemId";
 
-QPixmap chevron(int direction, const QColor& colour)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const qreal tip = direction < 0 ? 11 : 21;
-    const qreal arms = direction < 0 ? 20 : 12;
-    painter.drawPolyline(QPolygonF({QPointF(8, arms), QPointF(16, tip), QPointF(24, arms)}));
-    painter.end();
-    return pixmap;
-}
-
-// A chevron pointing up (direction -1) or down (+1), in the weight of the line icons; faint
-// when disabled, so the ends of a category read at a glance.
-QIcon chevronIcon(int direction)
-{
-    QIcon icon;
-    icon.addPixmap(chevron(direction, Theme::textDim), QIcon::Normal);
-    icon.addPixmap(chevron(direction, Theme::withAlpha(Theme::textDim, 0.3)), QIcon::Disabled);
-    return icon;
-}
-
 QToolButton* iconButton(const QIcon& icon, const QString& tip, const QString& role, qint64 id, const QString& itemName)
 {
     auto* button = new QToolButton;

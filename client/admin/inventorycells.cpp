@@ -4,36 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
-
-namespace AdminCells {
-
-QVariant bold(int role)
-{
-    if (role != Qt::FontRole)
-        return {};
-    QFont font;
-    font.setBold(true);
-    return font;
-}
-
-QVariant monospace(int role)
-{
-    if (role != Qt::FontRole)
-        return {};
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-}
-
-QVariant dimmed(int role)
-{
-    if (role != Qt::ForegroundRole)
-        return {};
-    return Theme::textDim;
-}
-
-} // namespace AdminCells
 
 RowButtonDelegate::RowButtonDelegate(PaintIcon paintIcon, Clicked clicked, QObject* parent)
     : QStyledItemDelegate(parent)

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "core/widgets/cellstyles.h"
+
 #include <QStyledItemDelegate>
 
 #include <functional>
 
 class QPainter;
 
-// Cell looks of the administration tables, for TableColumn::extra.
-namespace AdminCells {
-QVariant bold(int role);
-QVariant monospace(int role);
-QVariant dimmed(int role);
-} // namespace AdminCells
 
 // A small icon-only button painted in a table cell (the Inventory's delete, the Job List's
 // menu), so that a table of thousands of rows holds no widget per row. A click on the icon

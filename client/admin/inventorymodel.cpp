@@ -17,7 +17,7 @@ QVariant onHandLook(const InventoryPart& part, int role)
     case Qt::ForegroundRole:
         return Theme::red;
     case Qt::FontRole:
-        return AdminCells::bold(role);
+        return TableCells::bold(role);
     case Qt::AccessibleTextRole:
         return formatNumber(part.quantity_on_hand) + QStringLiteral(", running low");
     default:
@@ -31,7 +31,7 @@ QList<TableColumn<InventoryPart>> columns()
     return {
         Column(QStringLiteral("Part #"), [](const InventoryPart& p) { return p.part_number.value_or(QString()); },
                [](const InventoryPart& p) { return QVariant(p.part_number.value_or(QString())); }, 140, Qt::AlignLeft,
-               [](const InventoryPart&, int role) { return AdminCells::monospace(role); }),
+               [](const InventoryPart&, int role) { return TableCells::monospace(role); }),
         Column(QStringLiteral("Description"), [](const InventoryPart& p) { return p.description; },
                [](const InventoryPart& p) { return QVariant(p.description); }, 280),
         Column(QStringLiteral("On hand"), [](const InventoryPart& p) { return formatNumber(p.quantity_on_hand); },

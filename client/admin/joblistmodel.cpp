@@ -13,18 +13,18 @@ QList<TableColumn<JobRow>> columns(bool withMenu)
     QList<Column> list{
         Column(QStringLiteral("Job"), [](const JobRow& r) { return r.job.name; },
                [](const JobRow& r) { return QVariant(r.job.name); }, 240, Qt::AlignLeft,
-               [](const JobRow&, int role) { return AdminCells::bold(role); }),
+               [](const JobRow&, int role) { return TableCells::bold(role); }),
         Column(QStringLiteral("Category"), [](const JobRow& r) { return r.job.category.value_or(QString()); },
                [](const JobRow& r) { return QVariant(r.job.category.value_or(QString())); }, 140),
         Column(QStringLiteral("For"), [](const JobRow& r) { return r.job.vehicles.value_or(QString()); }, nullptr,
-               180, Qt::AlignLeft, [](const JobRow&, int role) { return AdminCells::dimmed(role); }),
+               180, Qt::AlignLeft, [](const JobRow&, int role) { return TableCells::dimmed(role); }),
         Column(QStringLiteral("Hours"), [](const JobRow& r) { return formatNumber(r.job.labor_hours); },
                [](const JobRow& r) { return QVariant(r.job.labor_hours); }, 80, Qt::AlignRight),
         Column(QStringLiteral("Parts"), [](const JobRow& r) { return formatMoney(jobPartsTotal(r.job)); },
                [](const JobRow& r) { return QVariant(jobPartsTotal(r.job)); }, 110, Qt::AlignRight),
         Column(QStringLiteral("Total"), [](const JobRow& r) { return formatMoney(jobTotal(r.job, r.laborRate)); },
                [](const JobRow& r) { return QVariant(jobTotal(r.job, r.laborRate)); }, 110, Qt::AlignRight,
-               [](const JobRow&, int role) { return AdminCells::bold(role); }),
+               [](const JobRow&, int role) { return TableCells::bold(role); }),
     };
     if (withMenu) {
         list.append(Column(QString(), [](const JobRow&) { return QString(); }, nullptr, 48, Qt::AlignCenter,

@@ -9,32 +9,6 @@
 #include <QPainter>
 #include <QStyle>
 
-namespace {
-
-QPixmap chevron(int direction, const QColor& colour)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const qreal tip = direction < 0 ? 11 : 21;
-    const qreal arms = direction < 0 ? 20 : 12;
-    painter.drawPolyline(QPolygonF({QPointF(8, arms), QPointF(16, tip), QPointF(24, arms)}));
-    painter.end();
-    return pixmap;
-}
-
-} // namespace
-
-QIcon chevronIcon(int direction)
-{
-    QIcon icon;
-    icon.addPixmap(chevron(direction, Theme::textDim), QIcon::Normal);
-    icon.addPixmap(chevron(direction, Theme::withAlpha(Theme::textDim, 0.3)), QIcon::Disabled);
-    return icon;
-}
-
 BusyButton::BusyButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
     , m_text(text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/icons.h"
+
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -10,10 +12,6 @@
 class Spinner;
 
 // Small widgets the Shop Info screen, its delete dialog and the setup guide share.
-
-// A chevron pointing up (direction -1) or down (+1) in the weight of the line icons, faint
-// when disabled (the checklist's move buttons draw the same).
-QIcon chevronIcon(int direction);
 
 // A push button that shows a small spinner in place of its label while busy; screen readers
 // keep hearing the label, with "Working" as its description.

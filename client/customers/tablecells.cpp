@@ -4,38 +4,10 @@
 #include "core/widgets/statusbadge.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
-
-namespace TableCells {
-
-QVariant bold(int role)
-{
-    if (role != Qt::FontRole)
-        return {};
-    QFont font;
-    font.setBold(true);
-    return font;
-}
-
-QVariant monospace(int role)
-{
-    if (role != Qt::FontRole)
-        return {};
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-}
-
-QVariant dimmed(int role)
-{
-    if (role != Qt::ForegroundRole)
-        return {};
-    return Theme::textDim;
-}
-
-} // namespace TableCells
 
 void StatusPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/cellstyles.h"
+
 #include <QStyledItemDelegate>
 #include <QVariant>
 
@@ -7,10 +9,6 @@
 namespace TableCells {
 // The data role under which a status column gives the raw work-order status.
 inline constexpr int StatusRole = Qt::UserRole + 32;
-
-QVariant bold(int role);
-QVariant monospace(int role);
-QVariant dimmed(int role);
 } // namespace TableCells
 
 class QTableView;

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <compare>
+
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
@@ -63,7 +65,7 @@ public:
         friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.m_it - b.m_it; }
         friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_it == b.m_it; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.m_it <=> b.m_it; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return (a.m_it - b.m_it) <=> 0; }
 
     private:
         typename QList<Ptr>::const_iterator m_it{};

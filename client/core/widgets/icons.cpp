@@ -1,5 +1,7 @@
 #include "core/widgets/icons.h"
 
+#include "core/theme.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPaintDevice>
@@ -82,5 +84,31 @@ QIcon lineIcon(const QString& name, const QColor& colour, int size)
     QIcon icon;
     for (const qreal ratio : std::as_const(ratios))
         icon.addPixmap(renderedIcon(name, colour, QSizeF(size, size), ratio));
+    return icon;
+}
+
+namespace {
+
+QPixmap chevron(int direction, const QColor& colour)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal tip = direction < 0 ? 11 : 21;
+    const qreal arms = direction < 0 ? 20 : 12;
+    painter.drawPolyline(QPolygonF({QPointF(8, arms), QPointF(16, tip), QPointF(24, arms)}));
+    painter.end();
+    return pixmap;
+}
+
+} // namespace
+
+QIcon chevronIcon(int direction)
+{
+    QIcon icon;
+    icon.addPixmap(chevron(direction, Theme::textDim), QIcon::Normal);
+    icon.addPixmap(chevron(direction, Theme::withAlpha(Theme::textDim, 0.3)), QIcon::Disabled);
     return icon;
 }

@@ -20,3 +20,7 @@ QIcon lineIcon(const QString& name, const QColor& colour, int size = 16);
 // Draws the icon straight into `target`, for delegates that paint it in a cell; the
 // painter's state is left as it was.
 void paintLineIcon(QPainter& painter, const QString& name, const QRectF& target, const QColor& colour);
+
+// A chevron pointing up (direction -1) or down (+1), in the weight of the line icons; faint
+// when disabled, so the ends of a list read at a glance. For move-up and move-down buttons.
+QIcon chevronIcon(int direction);

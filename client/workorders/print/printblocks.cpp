@@ -76,15 +76,6 @@ TextStyle barTrailingStyle()
     return style;
 }
 
-TextStyle sized(double size, QFont::Weight weight = QFont::Normal, const QColor& colour = PrintInk::text)
-{
-    TextStyle style;
-    style.size = size;
-    style.weight = weight;
-    style.colour = colour;
-    return style;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 class StackBlock : public PrintBlock
@@ -212,7 +203,7 @@ public:
 private:
     static TextStyle valueStyle(const PrintCell& cell)
     {
-        return cell.monospace ? sized(10).withMonospace() : sized(11);
+        return cell.monospace ? textStyle(10).withMonospace() : textStyle(11);
     }
     static double cellHeight(const PrintCell& cell, double width)
     {
@@ -245,12 +236,12 @@ public:
     explicit TextBoxBlock(QString text) : m_text(std::move(text)) {}
     double height(double width) const override
     {
-        return std::max(24.0, 4 + wrappedHeight(m_text, sized(11), width - 12) + 4);
+        return std::max(24.0, 4 + wrappedHeight(m_text, textStyle(11), width - 12) + 4);
     }
     void paint(QPainter& painter, const QRectF& rect) const override
     {
         box(painter, rect, false);
-        drawWrapped(painter, rect.adjusted(6, 4, -6, -4), m_text, sized(11));
+        drawWrapped(painter, rect.adjusted(6, 4, -6, -4), m_text, textStyle(11));
     }
     QStringList texts() const override { return {m_text}; }
 
@@ -316,7 +307,7 @@ public:
     }
 
 private:
-    static TextStyle cellStyle() { return sized(10); }
+    static TextStyle cellStyle() { return textStyle(10); }
     static double headerHeight() { return 2 + labelStyle().lineSpacing() + 2; }
     static double descriptionWidth(double width) { return std::max(40.0, width - 3 * kMoneyColumn); }
     static double rowHeight(const Row& row, double width)
@@ -410,17 +401,17 @@ private:
         style.size = 9;
         return style;
     }
-    static TextStyle lineStyle() { return sized(9); }
+    static TextStyle lineStyle() { return textStyle(9); }
     static TextStyle totalLabelStyle(const Total& total)
     {
-        TextStyle style = sized(8.5, total.emphasised ? QFont::ExtraBold : QFont::DemiBold);
+        TextStyle style = textStyle(8.5, total.emphasised ? QFont::ExtraBold : QFont::DemiBold);
         style.upperCase = true;
         style.letterSpacing = 0.5;
         return style;
     }
     static TextStyle totalValueStyle(const Total& total)
     {
-        return total.emphasised ? sized(12, QFont::ExtraBold) : sized(10.5, QFont::DemiBold);
+        return total.emphasised ? textStyle(12, QFont::ExtraBold) : textStyle(10.5, QFont::DemiBold);
     }
     static double totalHeight(const Total& total)
     {
@@ -451,7 +442,7 @@ public:
         }
         hLine(painter, rect.left(), rect.left() + signWidth, lineY, PrintInk::text, 1);
         const double dateX = rect.right() - dateWidth;
-        drawLine(painter, QRectF(dateX, lineY - 16, dateWidth, 14), m_mark.date, sized(10), Qt::AlignHCenter);
+        drawLine(painter, QRectF(dateX, lineY - 16, dateWidth, 14), m_mark.date, textStyle(10), Qt::AlignHCenter);
         hLine(painter, dateX, rect.right(), lineY, PrintInk::text, 1);
         const double captionY = lineY + 3;
         drawLine(painter, QRectF(rect.left(), captionY, signWidth, captionStyle().lineSpacing()), m_mark.caption,
@@ -471,7 +462,7 @@ public:
 private:
     static constexpr double kAbove = 16;
     static constexpr double kLine = 44;
-    static TextStyle captionStyle() { return sized(8, QFont::Normal, PrintInk::muted); }
+    static TextStyle captionStyle() { return textStyle(8, QFont::Normal, PrintInk::muted); }
 
     SignatureMark m_mark;
 };
@@ -497,7 +488,7 @@ public:
         const QRectF inner = frame.adjusted(6, 3, -6, -3);
         double y = inner.top();
         const QRectF first(inner.left(), y, inner.width(), resultStyle().lineSpacing());
-        const TextStyle checkedStyle = sized(8, QFont::Normal, PrintInk::muted);
+        const TextStyle checkedStyle = textStyle(8, QFont::Normal, PrintInk::muted);
         const QString checked = QStringLiteral("Checked ") + formatDate(m_check.checked_at);
         const double checkedWidth = textWidth(checked, checkedStyle);
         drawLine(painter, first, checked, checkedStyle, Qt::AlignRight);
@@ -522,9 +513,9 @@ public:
 
 private:
     static constexpr double kAbove = 6;
-    static TextStyle resultStyle() { return sized(10, QFont::Bold); }
-    static TextStyle lineStyle() { return sized(8.5); }
-    static TextStyle footnoteStyle() { return sized(7.5, QFont::Normal, PrintInk::muted); }
+    static TextStyle resultStyle() { return textStyle(10, QFont::Bold); }
+    static TextStyle lineStyle() { return textStyle(8.5); }
+    static TextStyle footnoteStyle() { return textStyle(7.5, QFont::Normal, PrintInk::muted); }
     static QString footnote()
     {
         return QStringLiteral("From NHTSA records for this year/make/model — confirm by VIN at ") + kNhtsaRecallsAddress
@@ -662,7 +653,7 @@ public:
     }
 
 private:
-    static TextStyle style() { return sized(8.5); }
+    static TextStyle style() { return textStyle(8.5); }
     QString m_technician;
     QString m_counts;
 };
@@ -684,7 +675,7 @@ public:
         const QRectF first(inner.left(), inner.top(), inner.width(), 14);
         drawDot(painter, QPointF(first.left() + 4, first.center().y()), conditionOrNull());
         double x = first.left() + 8 + 6;
-        const TextStyle plain = sized(9);
+        const TextStyle plain = textStyle(9);
         drawLine(painter, QRectF(x, first.top(), 190 - 4, first.height()), m_result.name, plain.withWeight(QFont::DemiBold));
         x += 190;
         drawLine(painter, QRectF(x, first.top(), 80 - 4, first.height()), oneLine(orEmpty(m_result.measurement)),
@@ -767,7 +758,7 @@ public:
     }
 
 private:
-    static TextStyle style() { return sized(9); }
+    static TextStyle style() { return textStyle(9); }
     static double rowHeight() { return 2 + style().lineSpacing() + 2; }
     static QString nameText(const InspectionResult& result)
     {
@@ -790,14 +781,14 @@ public:
     explicit NotesBlock(QString notes) : m_notes(std::move(notes)) {}
     double height(double width) const override
     {
-        return sectionBar(QStringLiteral("Inspection Notes"))->height(width) + 4 + wrappedHeight(m_notes, sized(10), width - 8) + 4;
+        return sectionBar(QStringLiteral("Inspection Notes"))->height(width) + 4 + wrappedHeight(m_notes, textStyle(10), width - 8) + 4;
     }
     void paint(QPainter& painter, const QRectF& rect) const override
     {
         const PrintBlockPtr bar = sectionBar(QStringLiteral("Inspection Notes"));
         const double barHeight = bar->height(rect.width());
         bar->paint(painter, QRectF(rect.left(), rect.top(), rect.width(), barHeight));
-        drawWrapped(painter, QRectF(rect.left() + 4, rect.top() + barHeight + 4, rect.width() - 8, 0), m_notes, sized(10));
+        drawWrapped(painter, QRectF(rect.left() + 4, rect.top() + barHeight + 4, rect.width() - 8, 0), m_notes, textStyle(10));
     }
     QStringList texts() const override { return {QStringLiteral("INSPECTION NOTES"), m_notes}; }
 
@@ -902,10 +893,10 @@ PrintBlocks repairOrderBlocks(const PrintData& data, PrintCopy copy)
             continue;
         PartsTableBlock::Row row;
         if (line.line_type == QLatin1String("labor")) {
-            row.description = {{line.description, sized(10, QFont::DemiBold)},
-                               {QStringLiteral(" (") + formatNumber(line.quantity, 2) + QStringLiteral(" hr)"), sized(10)}};
+            row.description = {{line.description, textStyle(10, QFont::DemiBold)},
+                               {QStringLiteral(" (") + formatNumber(line.quantity, 2) + QStringLiteral(" hr)"), textStyle(10)}};
         } else {
-            row.description = {{line.description, sized(10)}};
+            row.description = {{line.description, textStyle(10)}};
         }
         row.quantity = formatNumber(line.quantity, 2);
         row.unit = formatMoney(line.unit_cost);
@@ -913,7 +904,7 @@ PrintBlocks repairOrderBlocks(const PrintData& data, PrintCopy copy)
         rows.append(row);
     }
     if (rows.isEmpty())
-        rows.append({TextRuns{{QStringLiteral("No parts"), sized(10, QFont::Normal, PrintInk::muted)}}, {}, {}, {}});
+        rows.append({TextRuns{{QStringLiteral("No parts"), textStyle(10, QFont::Normal, PrintInk::muted)}}, {}, {}, {}});
     blocks.append(std::make_shared<PartsTableBlock>(std::move(rows)));
 
     QStringList payments;
@@ -946,7 +937,7 @@ PrintBlocks repairOrderBlocks(const PrintData& data, PrintCopy copy)
 PrintBlocks termsBlocks(const PrintData& data)
 {
     QList<TextRuns> paragraphs;
-    TextStyle body = sized(7.6);
+    TextStyle body = textStyle(7.6);
     body.lineHeight = 1.32;
     for (const ShopTerm& term : data.shop.terms) {
         const QString heading = term.heading.trimmed();
@@ -1007,7 +998,7 @@ std::optional<TextRuns> recommendationLine(const InspectionResult& result)
     const bool hasText = !blank(result.recommendation);
     if (!needsAttention(result) || (!hasText && !(result.estimate > 0)))
         return std::nullopt;
-    const TextStyle plain = sized(8.5);
+    const TextStyle plain = textStyle(8.5);
     const TextStyle bold = plain.withWeight(QFont::Bold);
     TextRuns runs{{QStringLiteral("Recommend:"), bold}};
     if (hasText)
@@ -1025,7 +1016,7 @@ std::optional<TextRuns> recommendationLine(const InspectionResult& result)
 QList<TextRuns> recallLines(const RecallCheck& check)
 {
     QList<TextRuns> lines;
-    const TextStyle plain = sized(8.5);
+    const TextStyle plain = textStyle(8.5);
     const TextStyle bold = plain.withWeight(QFont::Bold);
     for (const Recall& recall : check.recalls) {
         if (lines.size() == kRecallLines)

@@ -10,13 +10,8 @@
 
 namespace {
 
-TextStyle styleOf(double size, QFont::Weight weight = QFont::Normal, const QColor& colour = PrintInk::text,
-                  double spacing = 0, bool upper = false)
+TextStyle spaced(TextStyle style, double spacing, bool upper = false)
 {
-    TextStyle style;
-    style.size = size;
-    style.weight = weight;
-    style.colour = colour;
     style.letterSpacing = spacing;
     style.upperCase = upper;
     return style;
@@ -30,9 +25,9 @@ void paintHeader(QPainter& painter, const LaidPage& page)
 
     // Right column, top down and right-aligned.
     const QList<std::pair<QString, TextStyle>> lines{
-        {page.title(), styleOf(9, QFont::Bold, PrintInk::text, 2.5, true)},
-        {printedNumber(data.order), styleOf(18, QFont::ExtraBold)},
-        {printedDate(data), styleOf(10, QFont::Normal, PrintInk::muted)},
+        {page.title(), spaced(textStyle(9, QFont::Bold), 2.5, true)},
+        {printedNumber(data.order), textStyle(18, QFont::ExtraBold)},
+        {printedDate(data), textStyle(10, QFont::Normal, PrintInk::muted)},
     };
     const QRectF right(area.right() - rightWidth, area.top(), rightWidth, area.height());
     double y = right.top();
@@ -40,7 +35,7 @@ void paintHeader(QPainter& painter, const LaidPage& page)
         drawLine(painter, QRectF(right.left(), y, right.width(), style.lineSpacing()), text, style, Qt::AlignRight);
         y += style.lineSpacing();
     }
-    const TextStyle badgeStyle = styleOf(8.5, QFont::ExtraBold, PrintInk::text, 2);
+    const TextStyle badgeStyle = spaced(textStyle(8.5, QFont::ExtraBold), 2);
     const QString badge = page.copy == PrintCopy::Shop ? QStringLiteral("SHOP COPY") : QStringLiteral("CUSTOMER COPY");
     const double badgeWidth = textWidth(badge, badgeStyle) + 12;
     const QRectF badgeBox(right.right() - badgeWidth, y + 2, badgeWidth, badgeStyle.lineSpacing() + 4);
@@ -50,7 +45,7 @@ void paintHeader(QPainter& painter, const LaidPage& page)
     drawLine(painter, badgeBox.adjusted(6, 2, -6, -2), badge, badgeStyle, Qt::AlignHCenter);
     y = badgeBox.bottom() + 2;
     if (page.count > 1) {
-        const TextStyle pageStyle = styleOf(8, QFont::Normal, PrintInk::muted);
+        const TextStyle pageStyle = textStyle(8, QFont::Normal, PrintInk::muted);
         drawLine(painter, QRectF(right.left(), y, right.width(), pageStyle.lineSpacing()),
                  QStringLiteral("Page %1 of %2").arg(page.number).arg(page.count), pageStyle, Qt::AlignRight);
     }
@@ -64,9 +59,9 @@ void paintHeader(QPainter& painter, const LaidPage& page)
         x += size.width() + 10;
     }
     const double leftWidth = std::max(0.0, right.left() - 12 - x);
-    const TextStyle nameStyle = styleOf(19, QFont::ExtraBold, PrintInk::navy);
+    const TextStyle nameStyle = textStyle(19, QFont::ExtraBold, PrintInk::navy);
     drawLine(painter, QRectF(x, area.top(), leftWidth, nameStyle.lineSpacing()), data.shop.name, nameStyle);
-    const TextStyle lineStyle = styleOf(9.5, QFont::Normal, PrintInk::muted);
+    const TextStyle lineStyle = textStyle(9.5, QFont::Normal, PrintInk::muted);
     const QString contact = shopContactLine(data.shop);
     if (!contact.isEmpty()) {
         painter.save();
@@ -85,7 +80,7 @@ void paintFooter(QPainter& painter, const LaidPage& page)
                       PrintPage::contentWidth, PrintPage::footerHeight);
     painter.setPen(QPen(PrintInk::rule, 0.5));
     painter.drawLine(area.topLeft(), area.topRight());
-    const TextStyle style = styleOf(7.5, QFont::Normal, PrintInk::muted);
+    const TextStyle style = textStyle(7.5, QFont::Normal, PrintInk::muted);
     const QString vehicle = printedVehicleTitle(data);
     const double vehicleWidth = std::min(area.width() / 2, textWidth(vehicle, style));
     drawLine(painter, area, vehicle, style, Qt::AlignRight);

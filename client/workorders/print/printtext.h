@@ -44,6 +44,15 @@ struct TextStyle
     TextStyle withMonospace() const { TextStyle t = *this; t.monospace = true; return t; }
 };
 
+inline TextStyle textStyle(double size, QFont::Weight weight = QFont::Normal, const QColor& colour = PrintInk::text)
+{
+    TextStyle style;
+    style.size = size;
+    style.weight = weight;
+    style.colour = colour;
+    return style;
+}
+
 // One stretch of text in one style; lines mix them ("Recommend:" bold, then plain).
 struct TextRun
 {
