@@ -77,7 +77,8 @@ Fault databaseUnavailable()
 
 } // namespace
 
-ApiServer::ApiServer(Database &db, WorkerPool &pool, QObject *parent) : QObject(parent), m_db(db), m_pool(pool)
+ApiServer::ApiServer(Database &db, WorkerPool &pool, const QString &dataDir, QObject *parent)
+    : QObject(parent), m_db(db), m_pool(pool)
 {
     // Healthy means the database answers too: a load balancer must not send work here while
     // it does not.
@@ -93,6 +94,7 @@ ApiServer::ApiServer(Database &db, WorkerPool &pool, QObject *parent) : QObject(
     addShopRoutes(m_router);
     addVinRoutes(m_router, m_vinDecoder);
     addRecallRoutes(m_router, m_recalls);
+    addReportRoutes(m_router, dataDir);
 
     auto purge = [this] {
         std::lock_guard lock(m_changes);

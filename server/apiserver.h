@@ -20,8 +20,9 @@ class WorkerPool;
 // time, so a merge never reads a record another change is writing.
 class ApiServer : public QObject {
 public:
-    // db: this thread's connection, for the hourly clean-up.
-    ApiServer(Database &db, WorkerPool &pool, QObject *parent = nullptr);
+    // db: this thread's connection, for the hourly clean-up; dataDir: the server's data
+    // directory, whose disk the storage figures describe.
+    ApiServer(Database &db, WorkerPool &pool, const QString &dataDir, QObject *parent = nullptr);
 
     // The outside VIN decoder to ask (vPIC "DecodeVinValues" form); without one, VINs are decoded
     // from what they encode themselves.

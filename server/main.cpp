@@ -246,7 +246,7 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
         }
         return std::unique_ptr<Database>(*opened);
     }, workers, std::clamp(cores / 2, 1, std::max(1, workers - 2)));
-    ApiServer api(*db, pool);
+    ApiServer api(*db, pool, dataDir);
     api.setVinDecoder(vinDecoder);
     api.setRecallService(recalls, recallsTimeout);
 

@@ -15,6 +15,7 @@ void addAttachmentRoutes(Router &router); // a work order's photos, files and si
 void addShopRoutes(Router &router); // shop, settings, jobs, checklist, audit log, libraries
 void addVinRoutes(Router &router, VinDecoder &decoder); // VIN decoding, which may ask an outside decoder
 void addRecallRoutes(Router &router, RecallLookup &lookup); // a work order's recall check, from the outside recalls service
+void addReportRoutes(Router &router, const QString &dataDir); // inspection summary, the server's storage (of dataDir's volume)
 
 // A save that may have merged: 200 with the record, or 409 with what conflicted and the record as
 // it now stands (the rest of the change is kept).

@@ -108,15 +108,17 @@ void addShopRoutes(Router &router)
     }));
     router.add(del, QStringLiteral("/inspection-items/{id}"), adminOnly([](Request &r) { return finish(checklist::remove(r.db, r.user, r.id())); }));
 
+    // At most 500 entries, the most the client keeps; a larger limit gets those 500, not a refusal.
     router.add(get, QStringLiteral("/audit-log"), adminOnly([](Request &r) {
-        int limit = 500;
+        constexpr qint64 kMostEntries = 500;
+        qint64 limit = kMostEntries;
         if (r.query.hasQueryItem(QStringLiteral("limit"))) {
             bool ok = false;
-            limit = r.query.queryItemValue(QStringLiteral("limit")).toInt(&ok);
+            limit = r.query.queryItemValue(QStringLiteral("limit")).toLongLong(&ok);
             if (!ok || limit < 1)
                 return Reply::error(http::BadRequest, QStringLiteral("limit must be a positive whole number."));
         }
-        return answer(auditEntries(r.db, r.user, qMin(limit, 1000)));
+        return answer(auditEntries(r.db, r.user, int(qMin(limit, kMostEntries))));
     }));
 
     // The reference libraries have no stored records yet; a refresh still gets its answers.

@@ -16,9 +16,11 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -299,6 +301,13 @@ private slots:
     void sinceAfterTombstonesPurged();
     void shopWrites();
     void auditLogRecordsChanges();
+    void auditLogLimit_data();
+    void auditLogLimit();
+    void inspectionSummary_data();
+    void inspectionSummary();
+    void inspectionSummaryPeriod_data();
+    void inspectionSummaryPeriod();
+    void serverStorage();
     void employeeRules();
     void decodeVin_data();
     void decodeVin();
@@ -382,6 +391,21 @@ private:
     QStringList shopTables();
     // How many rows the shop has in each of those tables, and in shops; -1 where counting failed.
     QMap<QString, qint64> rowsOfShop(qint64 shopId);
+    // The id of the shop's newest audit entry; 0 when there is none. The log answers at most 500
+    // entries, so counting them shows nothing once a shop has more.
+    qint64 newestAuditId(const QString &token);
+
+    // A shop of its own for the inspection summary, made once: two technicians and inspections of
+    // known dates and results (see ensureSummaryShop).
+    struct SummaryShop {
+        QString admin;
+        qint64 abe = 0, tina = 0;
+    };
+    bool ensureSummaryShop();
+    // An inspection by the technician (null: none) on a new work order of the summary shop,
+    // then dated behind the server's back; an invalid completed leaves completed_at as saved.
+    bool summaryInspection(const QJsonValue &technician, const QString &status, const QJsonArray &results, const QDateTime &started,
+                           const QDateTime &completed);
 
     QTemporaryDir m_dir;
     QString m_bin;
@@ -399,6 +423,7 @@ private:
     qint64 m_customer = 0, m_vehicle = 0, m_order = 0, m_myOrder = 0;
     qint64 m_photo = 0, m_file = 0, m_item = 0;
     FilledShop m_doomed, m_kept;
+    SummaryShop m_summary;
 };
 
 // ---------------------------------------------------------------- fixture
@@ -698,6 +723,85 @@ QMap<QString, qint64> TestServer::rowsOfShop(qint64 shopId)
         count(table, "shop_id");
     count(QStringLiteral("shops"), "id");
     return rows;
+}
+
+qint64 TestServer::newestAuditId(const QString &token)
+{
+    return call("GET", "/audit-log?limit=1", token).arr().at(0).toObject().value("id").toInteger();
+}
+
+bool TestServer::summaryInspection(const QJsonValue &technician, const QString &status, const QJsonArray &results, const QDateTime &started,
+                                   const QDateTime &completed)
+{
+    const qint64 order = call("POST", "/work-orders", m_summary.admin, QJsonObject{{"vehicle_id", QJsonValue::Null}, {"status", "open"}}).id();
+    const Answer a = call("PUT", QStringLiteral("/work-orders/%1/inspection").arg(order), m_summary.admin,
+                          QJsonObject{{"technician_id", technician}, {"status", status}, {"results", results}});
+    if (order <= 0 || a.status != 200)
+        return false;
+    const auto iso = [](const QDateTime &t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); };
+    QString sql = QStringLiteral("UPDATE inspections SET started_at = '%1'").arg(iso(started));
+    if (completed.isValid())
+        sql += QStringLiteral(", completed_at = '%1'").arg(iso(completed));
+    return onServerDatabase(sql + QStringLiteral(" WHERE id = %1").arg(a.id()));
+}
+
+namespace {
+
+QJsonObject summaryResult(const char *key, const char *condition, const QJsonValue &recommendation, double estimate, const char *decision)
+{
+    return QJsonObject{{"result_key", key}, {"category", "General"}, {"name", QStringLiteral("Item %1").arg(QLatin1String(key))},
+                       {"condition", condition}, {"recommendation", recommendation}, {"estimate", estimate}, {"decision", decision}};
+}
+
+} // namespace
+
+// Abe has one completed inspection and one still open, both of today; Tina one of today, one
+// from 8 months ago and one started 7 months ago but completed 4 months ago; one of today has no
+// technician. Shop A's many inspections must not show.
+bool TestServer::ensureSummaryShop()
+{
+    if (!m_summary.admin.isEmpty())
+        return true;
+    const CliResult made = cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
+                                   + QStringList{"--name", "Summary Garage", "--admin-name", "Sam Summary", "--admin-email", "sam@summary.test"},
+                               "summary-password");
+    if (made.exitCode != 0)
+        return false;
+    m_summary.admin = loginAs(QStringLiteral("sam@summary.test"), QStringLiteral("summary-password"));
+    auto technician = [this](const char *first, const char *last, const char *email) {
+        return call("POST", "/employees", m_summary.admin,
+                    QJsonObject{{"first_name", first}, {"last_name", last}, {"email", email}, {"role", "technician"}, {"password", "12345678"}})
+            .id();
+    };
+    // Made in the other order than they are listed.
+    m_summary.tina = technician("Tina", "Torque", "tina@summary.test");
+    m_summary.abe = technician("Abe", "Axle", "abe@summary.test");
+    if (m_summary.tina <= 0 || m_summary.abe <= 0)
+        return false;
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QJsonValue none = QJsonValue::Null;
+    const bool made1 = summaryInspection(
+        m_summary.abe, "completed",
+        QJsonArray{summaryResult("a", "red", "Replace pads", 180.5, "approved"), summaryResult("b", "yellow", none, 40, "declined"),
+                   summaryResult("c", "green", none, 0, "pending"),
+                   // Recommended by its text alone, and by its estimate alone.
+                   summaryResult("d", "green", "Rotate tires", 0, "pending"), summaryResult("e", "na", none, 25, "approved"),
+                   // Decided, but it recommends nothing: counts nowhere.
+                   summaryResult("f", "green", none, 0, "declined")},
+        now, {});
+    const bool made2 = summaryInspection(m_summary.abe, "in_progress", QJsonArray{summaryResult("g", "red", none, 0, "pending")}, now, {});
+    const bool made3 = summaryInspection(
+        m_summary.tina, "completed",
+        QJsonArray{summaryResult("h", "yellow", "Flush coolant", 99.99, "approved"), summaryResult("i", "green", none, 0, "pending")}, now, {});
+    const bool made4 = summaryInspection(m_summary.tina, "completed", QJsonArray{summaryResult("j", "red", "Replace rotors", 500, "approved")},
+                                         now.addMonths(-8), now.addMonths(-8));
+    const bool made5 = summaryInspection(m_summary.tina, "completed", QJsonArray{summaryResult("k", "yellow", none, 60, "declined")},
+                                         now.addMonths(-7), now.addMonths(-4));
+    const bool made6 = summaryInspection(
+        none, "completed",
+        QJsonArray{summaryResult("l", "yellow", none, 10, "declined"), summaryResult("m", "red", "Replace belt", 0, "pending")}, now, {});
+    return made1 && made2 && made3 && made4 && made5 && made6;
 }
 
 void TestServer::initTestCase()
@@ -1154,6 +1258,12 @@ void TestServer::roleRefused_data()
     QTest::newRow("writer edits a checklist item") << "writer" << QByteArray("PUT") << "/inspection-items/{item}"
                                                    << QByteArray(R"({"category":"A","name":"B"})");
     QTest::newRow("technician deletes a checklist item") << "tech" << QByteArray("DELETE") << "/inspection-items/{item}" << QByteArray();
+    QTest::newRow("writer reads the inspection summary") << "writer" << QByteArray("GET") << "/inspections/summary?months=6" << QByteArray();
+    QTest::newRow("technician reads the inspection summary") << "tech" << QByteArray("GET") << "/inspections/summary?months=6" << QByteArray();
+    // The server's disk is for the administrator of shop 1 alone.
+    QTest::newRow("technician of shop 1 reads the storage") << "tech" << QByteArray("GET") << "/server-storage" << QByteArray();
+    QTest::newRow("writer of shop 1 reads the storage") << "writer" << QByteArray("GET") << "/server-storage" << QByteArray();
+    QTest::newRow("administrator of shop 2 reads the storage") << "adminB" << QByteArray("GET") << "/server-storage" << QByteArray();
 }
 
 void TestServer::roleRefused()
@@ -1162,14 +1272,15 @@ void TestServer::roleRefused()
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
-    const QString token = who == QLatin1String("tech") ? m_techA : m_writerA;
-    const int before = call("GET", "/audit-log?limit=1000", m_adminA).arr().size();
+    const QString token = who == QLatin1String("tech") ? m_techA : who == QLatin1String("adminB") ? m_adminB : m_writerA;
+    const qint64 before = newestAuditId(m_adminA);
     const Answer a = callRaw(method, substitute(path), token, body);
     QCOMPARE(a.status, 403);
+    QCOMPARE(a.code(), QStringLiteral("forbidden"));
     QVERIFY(!a.error().isEmpty());
     // A refusal must not read as an expired sign-in to the client.
     QVERIFY(!a.error().contains(QLatin1String("token"), Qt::CaseInsensitive));
-    QCOMPARE(call("GET", "/audit-log?limit=1000", m_adminA).arr().size(), before);
+    QCOMPARE(newestAuditId(m_adminA), before);
 }
 
 void TestServer::technicianEditsOwnWorkOrder()
@@ -1608,7 +1719,7 @@ void TestServer::idempotentRetry()
     QCOMPARE(call("GET", "/customers", m_adminA).arr().size(), before + 1);
 
     int creates = 0;
-    for (const QJsonValue &v : call("GET", "/audit-log?limit=1000", m_adminA).arr()) {
+    for (const QJsonValue &v : call("GET", "/audit-log?limit=500", m_adminA).arr()) {
         const QJsonObject e = v.toObject();
         creates += e.value("entity_type").toString() == QLatin1String("customer") && e.value("entity_id").toInteger() == first.id()
             && e.value("action").toString() == QLatin1String("create");
@@ -2040,11 +2151,11 @@ void TestServer::badInput()
     QFETCH(int, status);
     if (body == "huge") // 33 MiB: over the 32 MiB limit that still lets a 20 MiB file through as Base64
         body = R"({"first_name":")" + QByteArray(33 * 1024 * 1024, 'a') + R"("})";
-    const int before = call("GET", "/audit-log?limit=1000", m_adminA).arr().size();
+    const qint64 before = newestAuditId(m_adminA);
     const Answer a = callRaw(method, substitute(path), m_adminA, body);
     QCOMPARE(a.status, status);
     QVERIFY2(!a.error().isEmpty(), a.body.left(200).constData());
-    QCOMPARE(call("GET", "/audit-log?limit=1000", m_adminA).arr().size(), before);
+    QCOMPARE(newestAuditId(m_adminA), before);
 }
 
 void TestServer::failedChangeLeavesNothing()
@@ -2543,8 +2654,139 @@ void TestServer::auditLogRecordsChanges()
     QCOMPARE(a.arr().at(1).toObject().value("action").toString(), QStringLiteral("create"));
     QCOMPARE(call("GET", "/audit-log?limit=abc", m_adminA).status, 400);
     // Shop B's log holds only its own changes.
-    for (const QJsonValue &v : call("GET", "/audit-log?limit=1000", m_adminB).arr())
+    for (const QJsonValue &v : call("GET", "/audit-log?limit=500", m_adminB).arr())
         QVERIFY(v.toObject().value("actor_name").toString() != QLatin1String("Wendy Writer"));
+}
+
+// The log answers at most the 500 newest entries, however many are asked for.
+void TestServer::auditLogLimit_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("none asked: the most") << "" << 200 << 500;
+    QTest::newRow("a few") << "?limit=3" << 200 << 3;
+    QTest::newRow("exactly the most") << "?limit=500" << 200 << 500;
+    QTest::newRow("one more than the most") << "?limit=501" << 200 << 500;
+    QTest::newRow("beyond a 32-bit number") << "?limit=99999999999" << 200 << 500;
+    QTest::newRow("zero") << "?limit=0" << 400 << 0;
+    QTest::newRow("negative") << "?limit=-5" << 400 << 0;
+    QTest::newRow("not a number") << "?limit=abc" << 400 << 0;
+    QTest::newRow("a fraction") << "?limit=2.5" << 400 << 0;
+    QTest::newRow("empty") << "?limit=" << 400 << 0;
+}
+
+void TestServer::auditLogLimit()
+{
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(int, entries);
+    // Shop 2 gets more entries than the log answers, written behind the server's back.
+    if (call("GET", "/audit-log?limit=500", m_adminB).arr().size() < 500) {
+        QVERIFY(onServerDatabase(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+            "INSERT INTO audit_log (shop_id, actor_id, actor_name, action, entity_type, entity_id, summary, created_at) "
+            "SELECT 2, NULL, 'Filler', 'update', 'customer', i, 'Filled in', '2020-01-01T00:00:00.000Z' FROM n")));
+    }
+    const Answer a = call("GET", "/audit-log" + query, m_adminB);
+    QCOMPARE(a.status, status);
+    if (status != 200) {
+        QCOMPARE(a.code(), QStringLiteral("invalid"));
+        return;
+    }
+    const QJsonArray log = a.arr();
+    QCOMPARE(log.size(), entries);
+    for (int i = 1; i < log.size(); ++i)
+        QVERIFY(log.at(i - 1).toObject().value("id").toInteger() > log.at(i).toObject().value("id").toInteger());
+    QCOMPARE(log.at(0).toObject().value("id").toInteger(), newestAuditId(m_adminB));
+}
+
+void TestServer::inspectionSummary_data()
+{
+    QTest::addColumn<int>("months");
+    // Per row: completed, total, red, yellow, recommendations, recommended $, approved count and $,
+    // declined count and $.
+    QTest::addColumn<QList<double>>("abe");
+    QTest::addColumn<QList<double>>("tina");
+    QTest::addColumn<QList<double>>("unassigned");
+    const QList<double> abe{1, 2, 2, 1, 5, 245.5, 2, 205.5, 1, 40};
+    const QList<double> unassigned{1, 1, 1, 1, 2, 10, 0, 0, 1, 10};
+    QTest::newRow("3 months: only today's") << 3 << abe << QList<double>{1, 1, 0, 1, 1, 99.99, 1, 99.99, 0, 0} << unassigned;
+    // Started 7 months ago, completed 4 months ago: the period's by its completion.
+    QTest::newRow("6 months: and the one completed 4 months ago") << 6 << abe << QList<double>{2, 2, 0, 2, 2, 159.99, 1, 99.99, 1, 60}
+                                                                  << unassigned;
+    QTest::newRow("12 months: and the one of 8 months ago") << 12 << abe << QList<double>{3, 3, 1, 2, 3, 659.99, 2, 599.99, 1, 60}
+                                                            << unassigned;
+}
+
+void TestServer::inspectionSummary()
+{
+    QFETCH(int, months);
+    QFETCH(QList<double>, abe);
+    QFETCH(QList<double>, tina);
+    QFETCH(QList<double>, unassigned);
+    QVERIFY(ensureSummaryShop());
+    const auto row = [](const QString &name, const QJsonValue &id, const QList<double> &n) {
+        return QJsonObject{{"technician_name", name},   {"technician_id", id},        {"inspections_completed", n[0]},
+                           {"inspections_total", n[1]}, {"red_items", n[2]},          {"yellow_items", n[3]},
+                           {"recommendations", n[4]},   {"recommended_total", n[5]},  {"approved_count", n[6]},
+                           {"approved_total", n[7]},    {"declined_count", n[8]},     {"declined_total", n[9]}};
+    };
+    const Answer a = call("GET", QStringLiteral("/inspections/summary?months=%1").arg(months), m_summary.admin);
+    QCOMPARE(a.status, 200);
+    // Named technicians by name, the unassigned last; nothing of the other shops.
+    QCOMPARE(a.arr(), (QJsonArray{row("Abe Axle", m_summary.abe, abe), row("Tina Torque", m_summary.tina, tina),
+                                  row("Unassigned", QJsonValue::Null, unassigned)}));
+}
+
+void TestServer::inspectionSummaryPeriod_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("missing") << "";
+    QTest::newRow("empty") << "?months=";
+    QTest::newRow("zero") << "?months=0";
+    QTest::newRow("not offered") << "?months=5";
+    QTest::newRow("a year in days") << "?months=365";
+    QTest::newRow("negative") << "?months=-6";
+    QTest::newRow("not a number") << "?months=abc";
+    QTest::newRow("a fraction") << "?months=12.5";
+    QTest::newRow("other parameter") << "?period=6";
+}
+
+void TestServer::inspectionSummaryPeriod()
+{
+    QFETCH(QString, query);
+    const Answer a = call("GET", "/inspections/summary" + query, m_adminA);
+    QCOMPARE(a.status, 400);
+    QCOMPARE(a.code(), QStringLiteral("invalid"));
+    QVERIFY(!a.error().isEmpty());
+}
+
+void TestServer::serverStorage()
+{
+    const Answer a = call("GET", "/server-storage", m_adminA);
+    QCOMPARE(a.status, 200);
+    const QJsonObject o = a.obj();
+    // The volume of the server's data directory, which this test shares with it.
+    const QStorageInfo volume(m_dir.path());
+    QCOMPARE(o.value("total_bytes").toInteger(), volume.bytesTotal());
+    const qint64 used = o.value("used_bytes").toInteger(), free = o.value("free_bytes").toInteger();
+    QVERIFY(used > 0 && free >= 0);
+    QVERIFY(used + free <= volume.bytesTotal());
+    QVERIFY(qAbs(o.value("percent_used").toDouble() - 100.0 * double(used) / double(used + free)) <= 0.05);
+
+    const QJsonObject database = o.value("database").toObject();
+    if (m_dbUrl.isEmpty()) {
+        QCOMPARE(database.value("backend").toString(), QStringLiteral("sqlite"));
+        QVERIFY(database.value("used_bytes").toInteger() >= QFileInfo(QDir(m_dir.path()).filePath("tavrel.sqlite")).size());
+    } else {
+        QCOMPARE(database.value("backend").toString(), QStringLiteral("postgresql"));
+        const auto size = valueOnServerDatabase(QStringLiteral("SELECT pg_database_size(current_database())"));
+        QVERIFY(size.has_value());
+        // The database grows while the suite runs, never by much between two looks.
+        QVERIFY(qAbs(database.value("used_bytes").toInteger() - size->toLongLong()) < 16 * 1024 * 1024);
+    }
+    QVERIFY(database.value("used_bytes").toInteger() > 0);
 }
 
 void TestServer::employeeRules()
@@ -3170,13 +3412,13 @@ void TestServer::fieldLimits()
     QFETCH(QString, path);
     QFETCH(QJsonObject, body);
     QFETCH(QString, refused);
-    const int before = call("GET", "/audit-log?limit=1000", m_adminA).arr().size();
+    const qint64 before = newestAuditId(m_adminA);
     const Answer a = call(method, substitute(path), m_adminA, body);
     if (!refused.isEmpty()) {
         QVERIFY2(a.status == 400, a.body.left(300).constData());
         QCOMPARE(a.code(), QStringLiteral("invalid"));
         QVERIFY2(a.error().contains(refused), qPrintable(a.error()));
-        QCOMPARE(call("GET", "/audit-log?limit=1000", m_adminA).arr().size(), before);
+        QCOMPARE(newestAuditId(m_adminA), before);
         return;
     }
     QVERIFY2(a.status == 200 || a.status == 201, a.body.left(300).constData());
@@ -3403,12 +3645,12 @@ void TestServer::uploadRefused()
     QFETCH(QString, message);
     const QString list = QStringLiteral("/work-orders/%1/%2").arg(m_myOrder).arg(what);
     const int before = call("GET", list, m_adminA).arr().size();
-    const int logged = call("GET", "/audit-log?limit=1000", m_adminA).arr().size();
+    const qint64 logged = newestAuditId(m_adminA);
     const Answer a = call("POST", list, m_techA, body);
     QCOMPARE(a.status, status);
     QVERIFY2(a.error().contains(message), qPrintable(a.error()));
     QCOMPARE(call("GET", list, m_adminA).arr().size(), before);
-    QCOMPARE(call("GET", "/audit-log?limit=1000", m_adminA).arr().size(), logged);
+    QCOMPARE(newestAuditId(m_adminA), logged);
 }
 
 void TestServer::fileDownload_data()
