@@ -1,10 +1,12 @@
 #include "app/screens.h"
 
+#include "admin/auditlogpage.h"
 #include "admin/checklistpage.h"
 #include "admin/employeespage.h"
 #include "admin/inventorypage.h"
 #include "admin/joblistpage.h"
 #include "admin/shopinfopage.h"
+#include "admin/storagepage.h"
 #include "core/localstore.h"
 #include "core/navigation.h"
 #include "core/settings/settingspage.h"
@@ -55,6 +57,8 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
         picker->popUp(anchor);
     };
     registry.registerScreen(Screens::jobList, [admin, pickInventory] { return new JobListPage(admin, pickInventory); });
+    registry.registerScreen(Screens::auditLog, [admin] { return new AuditLogPage(admin); });
+    registry.registerScreen(Screens::serverStorage, [admin] { return new ServerStoragePage(admin); });
     const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
                                 customerForms(customers), &services.api,
                                 [&local = services.local] { return local.readPrintPrefs().doubleSided; }};
