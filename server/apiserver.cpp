@@ -94,6 +94,7 @@ ApiServer::ApiServer(Database &db, WorkerPool &pool, const QString &dataDir, QOb
     addShopRoutes(m_router);
     addVinRoutes(m_router, m_vinDecoder);
     addRecallRoutes(m_router, m_recalls);
+    addTimeClockRoutes(m_router);
     addReportRoutes(m_router, dataDir);
 
     auto purge = [this] {

@@ -7,15 +7,19 @@
 #include "inspections.h"
 #include "inventory.h"
 #include "jobs.h"
+#include "libraries.h"
 #include "passwords.h"
 #include "payments.h"
 #include "shop.h"
+#include "transmissions.h"
 #include "vehicles.h"
 #include "workorders.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +44,126 @@ std::optional<qint64> make(F &&store, const QJsonObject &body, Fault *fault)
 QString key()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A few transmissions with spec rows, so the library has something to open. The units and
+// figures are invented for the demo, and their overviews say so.
+std::optional<Fault> seedTransmissions(Database &db, const Session &who)
+{
+    struct Unit {
+        QJsonObject record;
+        QList<QPair<const char *, QJsonObject>> rows; // section path, row
+    };
+    const QString demoNote = QStringLiteral("\n\nDemo data: the figures are made up. Use the unit's service manual for real work.");
+    const QList<Unit> units{
+        {{{"name", "4T-65D"}, {"manufacturer", "Halvorsen Gear Works"}, {"type", "4-speed automatic"}, {"drive_type", "FWD"},
+          {"year_start", 1998}, {"year_end", 2008}, {"aka", "HGW 465, 4T65D, Halvorsen four-speed"},
+          {"overview", "Transverse four-speed with a chain drive to the input. Known for worn drive-chain guides and a leaking "
+                       "accumulator cover on high-mileage units." + demoNote}},
+         {{"identification", {{"id_type", "Tag"}, {"value", "Stamped plate on the bell housing, code starts with HG4"}}},
+          {"applications", {{"year_start", 1998}, {"year_end", 2004}, {"make", "Corvane"}, {"model", "Sedan LX"}, {"engine", "3.1L V6"}}},
+          {"applications", {{"year_start", 2002}, {"year_end", 2008}, {"make", "Corvane"}, {"model", "Voyager Van"}, {"engine", "3.4L V6"}}},
+          {"fluid", {{"fluid_type", "Dexron VI"}, {"pan_capacity_qt", 7.0}, {"total_capacity_qt", 11.5}, {"filter_wix", "58891"},
+                     {"drain_interval", "50,000 mi"}}},
+          {"clutch-packs", {{"pack_name", "Forward"}, {"steel_count", 5}, {"friction_count", 5}, {"clearance_min", 0.040}, {"clearance_max", 0.070}}},
+          {"clutch-packs", {{"pack_name", "Direct"}, {"steel_count", 4}, {"friction_count", 4}, {"clearance_min", 0.035}, {"clearance_max", 0.065}}},
+          {"torque", {{"category", "Case"}, {"component", "Pan bolts"}, {"torque_inlb", 106}, {"torque_nm", 12}}},
+          {"failures", {{"symptom", "Slips into third under load"}, {"severity", "High"}, {"cause", "Worn 2-1 band"},
+                        {"remedy", "Replace band and servo seals; check drum for scoring."}}}}},
+        {{{"name", "6R-75"}, {"manufacturer", "Halvorsen Gear Works"}, {"type", "6-speed automatic"}, {"drive_type", "RWD"},
+          {"year_start", 2009}, {"aka", "Torqline 6, 6R75"},
+          {"overview", "Longitudinal six-speed with an internal valve body and a solenoid pack on a lead frame." + demoNote}},
+         {{"fluid", {{"fluid_type", "Mercon LV"}, {"pan_capacity_qt", 6.0}, {"total_capacity_qt", 12.7}, {"filter_napa", "2-18112"}}},
+          {"solenoids", {{"solenoid_name", "SSA"}, {"solenoid_type", "Variable force"}, {"resistance_ohms_min", 4.5}, {"resistance_ohms_max", 6.5},
+                         {"location", "Lead frame, front"}, {"failure_symptoms", "Harsh 1-2 shift\nDelayed engagement"}}},
+          {"solenoids", {{"solenoid_name", "TCC"}, {"solenoid_type", "Variable force"}, {"resistance_ohms_min", 4.0}, {"resistance_ohms_max", 6.0}}},
+          {"torque", {{"category", "Valve body"}, {"component", "Valve body bolts"}, {"torque_inlb", 89}, {"sequence", "Center out"}}},
+          {"rebuild-kits", {{"kit_type", "Overhaul"}, {"brand", "Demo Rebuild Co."}, {"part_number", "DRC-6R75-OH"}, {"description", "Gaskets, seals, frictions"}}},
+          {"procedures", {{"procedure_name", "Fluid level check"}, {"step_order", 1}, {"content", "Engine running, fluid at 95-105 °F, check at the fill plug."}}}}},
+        {{{"name", "CVX-200"}, {"manufacturer", "Kanto Drive Systems"}, {"type", "CVT"}, {"drive_type", "FWD"}, {"year_start", 2013},
+          {"year_end", 2021}, {"aka", "KD-CVT2, CVX200"}, {"overview", "Belt and pulley CVT with a planetary reverse." + demoNote}},
+         {{"fluid", {{"fluid_type", "KD CVT Fluid 2"}, {"total_capacity_qt", 8.2}, {"drain_interval", "30,000 mi severe service"}}},
+          {"failures", {{"symptom", "Judder from a stop"}, {"severity", "Medium"}, {"cause", "Degraded fluid"}, {"remedy", "Fluid exchange and relearn"},
+                        {"tsb_number", "KD-19-004"}}},
+          {"check-balls", {{"location", "Upper valve body"}, {"ball_size", "1/4 in"}, {"function", "Reverse feed"}}}}},
+        {{{"name", "5L-40"}, {"manufacturer", "Brenner Antrieb"}, {"type", "5-speed automatic"}, {"drive_type", "RWD"}, {"year_start", 2001},
+          {"year_end", 2011}, {"overview", "Compact five-speed with an integrated mechatronic unit." + demoNote}},
+         {{"bands", {{"band_name", "Intermediate"}, {"adjuster_type", "External screw"}, {"turns_back", 2.5}, {"initial_torque", 72},
+                     {"lock_torque", 30}}},
+          {"clearances", {{"component", "Output shaft end play"}, {"spec_min", 0.005}, {"spec_max", 0.025}, {"measure_method", "Dial indicator on the flange"}}},
+          {"wiring", {{"system", "Mechatronic connector"}, {"notes", "13-pin, check for fluid wicking into the harness."}}}}},
+        {{{"name", "A8-90"}, {"manufacturer", "Kanto Drive Systems"}, {"type", "8-speed automatic"}, {"drive_type", "AWD"}, {"year_start", 2016},
+          {"overview", "Eight-speed with a transfer case on the back." + demoNote}},
+         {{"hard-parts", {{"part_name", "Pump assembly"}, {"part_number", "KD-A890-PMP"}, {"category", "Pump"}, {"failure_rate", "Low"}}},
+          {"valve-body", {{"component", "Line pressure regulator"}, {"common_issue", "Bore wear"}, {"fix", "Oversize valve kit"}}}}},
+    };
+    for (const Unit &u : units) {
+        Fields f(u.record);
+        const auto t = transmissions::create(db, who, f);
+        if (!t.ok())
+            return t.fault();
+        const qint64 id = t->value(QStringLiteral("id")).toInteger();
+        for (const auto &[path, row] : u.rows) {
+            const auto &sections = transmissions::specSections();
+            const auto s = std::find_if(sections.begin(), sections.end(), [path](const transmissions::SpecSection &x) { return qstrcmp(x.path, path) == 0; });
+            if (s == sections.end())
+                return storageFault();
+            Fields r(row);
+            if (const auto added = transmissions::addRow(db, who, id, *s, r); !added.ok())
+                return added.fault();
+        }
+    }
+    return std::nullopt;
+}
+
+// One small library of the shop's own, with its template and a few entries.
+std::optional<Fault> seedPaintCodes(Database &db, const Session &who)
+{
+    const QJsonObject layout{
+        {"sections",
+         QJsonArray{QJsonObject{{"key", "identification"}, {"title", "Identification"}, {"kind", "fields"},
+                                {"fields", QJsonArray{QJsonObject{{"key", "make"}, {"label", "Make"}, {"type", "text"}},
+                                                      QJsonObject{{"key", "code"}, {"label", "Code"}, {"type", "text"}},
+                                                      QJsonObject{{"key", "color"}, {"label", "Color"}, {"type", "text"}},
+                                                      QJsonObject{{"key", "finish"}, {"label", "Finish"}, {"type", "select"},
+                                                                  {"options", QJsonArray{"Solid", "Metallic", "Pearl", "Tri-coat"}}},
+                                                      QJsonObject{{"key", "years"}, {"label", "Years"}, {"type", "text"}},
+                                                      QJsonObject{{"key", "tag_location"}, {"label", "Where the tag is"}, {"type", "longtext"}}}}},
+                    QJsonObject{{"key", "touch_up"}, {"title", "Touch-up"}, {"kind", "table"},
+                                {"fields", QJsonArray{QJsonObject{{"key", "product"}, {"label", "Product"}, {"type", "text"}},
+                                                      QJsonObject{{"key", "size"}, {"label", "Size"}, {"type", "number"}, {"unit", "oz"}},
+                                                      QJsonObject{{"key", "in_stock"}, {"label", "In stock"}, {"type", "bool"}}}}}}},
+        {"title_fields", QJsonArray{"identification.make", "identification.code", "identification.color"}},
+    };
+    Fields body(QJsonObject{{"name", "Paint Codes"}, {"description", "Factory colors we match for touch-ups"}, {"icon", "car"}, {"sort_order", 1},
+                            {"template", layout}});
+    const auto library = libraries::create(db, who, body);
+    if (!library.ok())
+        return library.fault();
+    const qint64 id = library->value(QStringLiteral("id")).toInteger();
+    struct Paint {
+        const char *make, *code, *color, *finish, *years;
+        QJsonArray touchUp;
+    };
+    const QList<Paint> paints{
+        {"Corvane", "WA-8624", "Summit White", "Solid", "2009-2020",
+         {QJsonObject{{"product", "Touch-up pen"}, {"size", 0.5}, {"in_stock", true}}}},
+        {"Corvane", "GBA-11", "Midnight Onyx", "Metallic", "2015-2022",
+         {QJsonObject{{"product", "Touch-up pen"}, {"size", 0.5}, {"in_stock", false}}, QJsonObject{{"product", "Aerosol"}, {"size", 11}, {"in_stock", true}}}},
+        {"Kanto", "R-513", "Ember Red", "Pearl", "2018-", {}},
+        {"Halvorsen", "TC-7", "Glacier Blue", "Tri-coat", "2020-", {QJsonObject{{"product", "Three-stage kit"}, {"size", 2}, {"in_stock", false}}}},
+    };
+    for (const Paint &p : paints) {
+        QJsonObject data{{"identification", QJsonObject{{"make", p.make}, {"code", p.code}, {"color", p.color}, {"finish", p.finish}, {"years", p.years},
+                                                       {"tag_location", "Driver door jamb, lower label"}}}};
+        if (!p.touchUp.isEmpty())
+            data.insert("touch_up", p.touchUp);
+        Fields entry(QJsonObject{{"title", QStringLiteral("%1 %2 %3").arg(QLatin1String(p.make), QLatin1String(p.code), QLatin1String(p.color))},
+                                 {"data", data}});
+        if (const auto made = libraries::createEntry(db, who, id, entry); !made.ok())
+            return made.fault();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -217,6 +341,10 @@ Result<QString> createDemo(Database &db)
     if (!inspections::put(db, who, orderIds[0], inspection).ok() || !payments::put(db, who, orderIds[3], paid).ok()
         || !payments::put(db, who, orderIds[0], deposit).ok())
         return storageFault();
+    if (const auto failed = seedTransmissions(db, who))
+        return *failed;
+    if (const auto failed = seedPaintCodes(db, who))
+        return *failed;
     if (!db.run(QStringLiteral("UPDATE shops SET setup_completed = 1 WHERE id = ?"), {*shopId}))
         return storageFault();
     if (!tx.commit())

@@ -6,6 +6,7 @@
 #include "demo.h"
 #include "migrations.h"
 #include "samplerecalls.h"
+#include "timeclock.h"
 #include "workerpool.h"
 
 #include <QCoreApplication>
@@ -186,6 +187,17 @@ int serve(QCoreApplication &app, const QHash<QString, QString> &opts)
         fail(QStringLiteral("--recalls-timeout-ms must be a number from 100 to 60000"));
         return 2;
     }
+    // Not in the usage text either: tests fix the time clock's "now" to the ISO 8601 time on the
+    // first line of this file, read at each use; an empty or missing file means the real time.
+    if (opts.contains(QStringLiteral("clock-file"))) {
+        timeclock::setClock([file = opts.value(QStringLiteral("clock-file"))] {
+            QFile f(file);
+            const QDateTime fixed = f.open(QIODevice::ReadOnly)
+                ? QDateTime::fromString(QString::fromUtf8(f.readLine()).trimmed(), Qt::ISODateWithMs)
+                : QDateTime();
+            return fixed.isValid() ? fixed : QDateTime::currentDateTimeUtc();
+        });
+    }
     auto db = openDatabase(opts);
     if (!db)
         return 1;
@@ -357,6 +369,7 @@ int main(int argc, char **argv)
     if (command == QLatin1String("serve")) {
         const auto opts = parseOptions(rest, {QStringLiteral("data-dir"), QStringLiteral("listen"), QStringLiteral("database"),
                                               QStringLiteral("vin-decoder"), QStringLiteral("recalls-url"), QStringLiteral("recalls-timeout-ms"),
+                                              QStringLiteral("clock-file"),
                                               QStringLiteral("tls-cert"), QStringLiteral("tls-key"),
                                               QStringLiteral("workers"), QStringLiteral("max-connections"), QStringLiteral("idle-timeout")});
         return opts ? serve(app, *opts) : 2;

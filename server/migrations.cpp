@@ -315,6 +315,108 @@ const char *const kVersion9[] = {
     "ALTER TABLE work_orders ADD COLUMN recall_check TEXT",
 };
 
+// The transmission library and the shop's own reference libraries. A spec row's and an entry's
+// values are a JSON text: their columns come from a fixed list (spec rows) or from the library's
+// template (entries), not from the schema. Entry files keep their bytes last, like work-order files.
+const char *const kVersion10[] = {
+    R"(CREATE TABLE transmissions (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        name TEXT NOT NULL,
+        manufacturer TEXT, type TEXT, drive_type TEXT,
+        year_start BIGINT, year_end BIGINT,
+        aka TEXT, overview TEXT,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+        change_seq BIGINT NOT NULL DEFAULT 0))",
+    "CREATE INDEX transmissions_changes ON transmissions(shop_id, change_seq)",
+    R"(CREATE TABLE transmission_specs (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        transmission_id BIGINT NOT NULL REFERENCES transmissions(id) ON DELETE CASCADE,
+        section TEXT NOT NULL,
+        data TEXT NOT NULL,
+        created_at TEXT NOT NULL))",
+    "CREATE INDEX transmission_specs_section ON transmission_specs(shop_id, transmission_id, section)",
+    R"(CREATE TABLE libraries (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        name TEXT NOT NULL,
+        description TEXT, icon TEXT,
+        sort_order DOUBLE PRECISION NOT NULL DEFAULT 0,
+        template TEXT NOT NULL,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+        change_seq BIGINT NOT NULL DEFAULT 0))",
+    "CREATE INDEX libraries_changes ON libraries(shop_id, change_seq)",
+    R"(CREATE TABLE library_entries (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        library_id BIGINT NOT NULL REFERENCES libraries(id) ON DELETE CASCADE,
+        title TEXT NOT NULL, subtitle TEXT,
+        data TEXT NOT NULL,
+        created_by BIGINT, created_by_name TEXT,
+        updated_by BIGINT, updated_by_name TEXT,
+        created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+        change_seq BIGINT NOT NULL DEFAULT 0))",
+    "CREATE INDEX library_entries_library ON library_entries(shop_id, library_id, change_seq)",
+    R"(CREATE TABLE library_attachments (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        entry_id BIGINT NOT NULL REFERENCES library_entries(id) ON DELETE CASCADE,
+        original_name TEXT NOT NULL,
+        mime_type TEXT NOT NULL,
+        size_bytes BIGINT NOT NULL,
+        caption TEXT,
+        uploaded_by BIGINT,
+        uploaded_by_name TEXT,
+        created_at TEXT NOT NULL,
+        data {blob} NOT NULL))",
+    "CREATE INDEX library_attachments_entry ON library_attachments(shop_id, entry_id)",
+};
+
+// The time clock. An employee has at most one open entry, whatever two requests try at once. A
+// change's history keeps the entry's id as a plain number: it outlives a deleted entry.
+const char *const kVersion11[] = {
+    R"(CREATE TABLE time_entries (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        employee_id BIGINT NOT NULL REFERENCES employees(id),
+        clock_in TEXT NOT NULL,
+        clock_out TEXT,
+        work_order_id BIGINT REFERENCES work_orders(id) ON DELETE SET NULL,
+        note TEXT,
+        source TEXT NOT NULL,
+        edited_at TEXT,
+        created_at TEXT NOT NULL))",
+    "CREATE UNIQUE INDEX time_entries_open ON time_entries(shop_id, employee_id) WHERE clock_out IS NULL",
+    "CREATE INDEX time_entries_span ON time_entries(shop_id, clock_in)",
+    "CREATE INDEX time_entries_employee ON time_entries(shop_id, employee_id, clock_in)",
+    R"(CREATE TABLE time_entry_changes (
+        id {id},
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        entry_id BIGINT NOT NULL,
+        employee_id BIGINT NOT NULL,
+        action TEXT NOT NULL,
+        changed_by BIGINT,
+        changed_by_name TEXT NOT NULL,
+        changed_at TEXT NOT NULL,
+        reason TEXT NOT NULL,
+        before_state TEXT,
+        after_state TEXT))",
+    "CREATE INDEX time_entry_changes_entry ON time_entry_changes(shop_id, entry_id)",
+    R"(CREATE TABLE pay_rates (
+        shop_id BIGINT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+        employee_id BIGINT NOT NULL REFERENCES employees(id),
+        rate_cents BIGINT NOT NULL,
+        updated_at TEXT NOT NULL,
+        PRIMARY KEY (shop_id, employee_id)))",
+    R"(CREATE TABLE timeclock_settings (
+        shop_id BIGINT NOT NULL PRIMARY KEY REFERENCES shops(id) ON DELETE CASCADE,
+        week_starts_on BIGINT NOT NULL,
+        overtime_after_hours DOUBLE PRECISION NOT NULL,
+        time_zone TEXT NOT NULL,
+        updated_at TEXT NOT NULL))",
+};
+
 struct Migration {
     int version;
     QStringList statements;
@@ -335,7 +437,7 @@ QList<Migration> migrations()
         return out;
     };
     return {{1, v1}, {2, v2}, {3, list(kVersion3)}, {4, list(kVersion4)}, {5, list(kVersion5)}, {6, list(kVersion6)},
-            {7, list(kVersion7)}, {8, list(kVersion8)}, {9, list(kVersion9)}};
+            {7, list(kVersion7)}, {8, list(kVersion8)}, {9, list(kVersion9)}, {10, list(kVersion10)}, {11, list(kVersion11)}};
 }
 
 QString forDialect(QString sql, Dialect d)

@@ -12,9 +12,12 @@ void addAccountRoutes(Router &router);
 void addRecordRoutes(Router &router); // customers, vehicles, inventory
 void addWorkOrderRoutes(Router &router); // work orders, inspections, payments
 void addAttachmentRoutes(Router &router); // a work order's photos, files and signatures
-void addShopRoutes(Router &router); // shop, settings, jobs, checklist, audit log, libraries
+void addShopRoutes(Router &router); // shop, settings, jobs, checklist, audit log, and the two below
+void addTransmissionRoutes(Router &router); // the transmission library and its spec tables
+void addLibraryRoutes(Router &router); // the shop's own libraries, their entries and entry files
 void addVinRoutes(Router &router, VinDecoder &decoder); // VIN decoding, which may ask an outside decoder
 void addRecallRoutes(Router &router, RecallLookup &lookup); // a work order's recall check, from the outside recalls service
+void addTimeClockRoutes(Router &router); // punches, time entries, timesheet, pay rates, time-clock settings
 void addReportRoutes(Router &router, const QString &dataDir); // inspection summary, the server's storage (of dataDir's volume)
 
 // A save that may have merged: 200 with the record, or 409 with what conflicted and the record as

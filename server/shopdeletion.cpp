@@ -10,6 +10,15 @@ namespace {
 // pointing at a deleted row whichever way the database checks them. A new table with a shop_id
 // belongs here too (the tests look for rows left in any such table).
 const char *const kShopTables[] = {
+    "time_entry_changes",
+    "time_entries",
+    "pay_rates",
+    "timeclock_settings",
+    "library_attachments",
+    "library_entries",
+    "libraries",
+    "transmission_specs",
+    "transmissions",
     "work_order_photos",
     "work_order_files",
     "work_order_signatures",

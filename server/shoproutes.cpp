@@ -121,10 +121,6 @@ void addShopRoutes(Router &router)
         return answer(auditEntries(r.db, r.user, int(qMin(limit, kMostEntries))));
     }));
 
-    // The reference libraries have no stored records yet; a refresh still gets its answers.
-    router.add(get, QStringLiteral("/transmissions"), [](Request &) { return Reply::json(QJsonArray()); });
-    router.add(get, QStringLiteral("/libraries"), [](Request &) { return Reply::json(QJsonArray()); });
-    router.add(get, QStringLiteral("/libraries/{id}/entries"), [](Request &) {
-        return Reply::error(http::NotFound, QStringLiteral("That library does not exist."));
-    });
+    addTransmissionRoutes(router);
+    addLibraryRoutes(router);
 }

@@ -16,7 +16,14 @@
 #include "customers/declinedpage.h"
 #include "customers/vehiclepage.h"
 #include "customers/vehiclespage.h"
+#include "libraries/entrypage.h"
+#include "libraries/librariespage.h"
+#include "libraries/librarypage.h"
+#include "libraries/libraryservices.h"
+#include "libraries/transmissionlibrarypage.h"
+#include "libraries/transmissionpage.h"
 #include "sync/syncqueuepage.h"
+#include "timeclock/timeclockpage.h"
 #include "workorders/dashboard.h"
 #include "workorders/editorpage.h"
 #include "workorders/pickers.h"
@@ -59,6 +66,19 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
     registry.registerScreen(Screens::jobList, [admin, pickInventory] { return new JobListPage(admin, pickInventory); });
     registry.registerScreen(Screens::auditLog, [admin] { return new AuditLogPage(admin); });
     registry.registerScreen(Screens::serverStorage, [admin] { return new ServerStoragePage(admin); });
+    const LibraryServices libraries{services.state, services.api, services.loader, &services.outbox, &services.navigation};
+    registry.registerScreen(Screens::transLibrary, [libraries] { return new TransmissionLibraryPage(libraries); });
+    registry.registerRoute(Route::Kind::Transmission,
+                           [libraries](const Route& route) { return new TransmissionPage(libraries, route.id); });
+    registry.registerScreen(Screens::libraries, [libraries] { return new LibrariesPage(libraries); });
+    registry.registerRoute(Route::Kind::Library,
+                           [libraries](const Route& route) { return new LibraryPage(libraries, route.id); });
+    registry.registerRoute(Route::Kind::LibraryEntry, [libraries](const Route& route) {
+        return new EntryPage(libraries, route.libraryId, route.entryId);
+    });
+    registry.registerScreen(Screens::timeClock, [services] {
+        return new TimeClockPage(TimeClockServices{services.state, services.api, &services.navigation});
+    });
     const EditorServices editor{services.state, services.outbox, services.navigation, &services.loader,
                                 customerForms(customers), &services.api,
                                 [&local = services.local] { return local.readPrintPrefs().doubleSided; }};

@@ -4,7 +4,7 @@
 #include "core/statestore.h"
 #include "core/workerresult.h"
 #include "records/list.h"
-#include "workorders/imageprep.h"
+#include "core/imageprep.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -686,8 +686,26 @@ TestServer::FilledShop TestServer::fillShop(const QString &name, const QString &
     const bool signature = call("POST", base + "/signatures", shop.admin,
                                 QJsonObject{{"kind", "total_due"}, {"image", dataAddress("image/png", encoded("PNG", Qt::blue))}})
                                .status == 201;
+    // The time clock: a punch, a fixed entry with its history, a pay rate and the shop's settings.
+    const bool punched = call("POST", "/timeclock/in", shop.tech, QJsonObject{{"work_order_id", order}}).status == 201;
+    const bool timeAdded = call("POST", "/timeclock/entries", shop.admin,
+                                QJsonObject{{"employee_id", techId}, {"clock_in", "2024-01-02T14:00:00Z"}, {"clock_out", "2024-01-02T18:00:00Z"},
+                                            {"reason", "Paper time card"}})
+                               .status == 201;
+    const bool rated = call("PUT", QStringLiteral("/timeclock/pay-rates/%1").arg(techId), shop.admin, QJsonObject{{"hourly_rate", 21.5}}).status == 200;
+    const bool clockSet = call("PUT", "/timeclock/settings", shop.admin, QJsonObject{{"week_starts_on", 1}}).status == 200;
+    // The libraries: a transmission with a spec row, a library with an entry and its file.
+    const qint64 transmission = call("POST", "/transmissions", shop.admin, QJsonObject{{"name", "4T-65D"}}).id();
+    const bool specRow = call("POST", QStringLiteral("/transmissions/%1/bands").arg(transmission), shop.admin, QJsonObject{{"band_name", "2-1"}})
+                             .status == 201;
+    const qint64 library = call("POST", "/libraries", shop.admin, QJsonObject{{"name", "Paint Codes"}}).id();
+    const qint64 entry = call("POST", QStringLiteral("/libraries/%1/entries").arg(library), shop.admin, QJsonObject{{"title", "White"}}).id();
+    const bool entryFile = call("POST", QStringLiteral("/library-entries/%1/attachments").arg(entry), shop.admin,
+                                QJsonObject{{"file", dataAddress("application/pdf", "%PDF-1.4\n%%EOF\n")}, {"name", "chart.pdf"}})
+                               .status == 201;
     if (shop.admin.isEmpty() || shop.tech.isEmpty() || customer <= 0 || !tombstone || vehicle <= 0 || part <= 0 || job <= 0 || item <= 0
-        || order <= 0 || !paid || !inspected || !photo || !file || !signature)
+        || order <= 0 || !paid || !inspected || !photo || !file || !signature || transmission <= 0 || !specRow || entry <= 0 || !entryFile
+        || !punched || !timeAdded || !rated || !clockSet)
         return {};
     return shop;
 }

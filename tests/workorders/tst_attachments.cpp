@@ -6,7 +6,7 @@
 #include "workorders/attachments.h"
 #include "workorders/attachmentspanel.h"
 #include "workorders/editorpage.h"
-#include "workorders/imageprep.h"
+#include "core/imageprep.h"
 
 #include <QAbstractButton>
 #include <QApplication>

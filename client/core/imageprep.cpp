@@ -1,4 +1,4 @@
-#include "workorders/imageprep.h"
+#include "core/imageprep.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,0 +1,226 @@
+#include "libraries/libraryattachments.h"
+
+#include "core/guardedcall.h"
+#include "core/statestore.h"
+#include "core/workerresult.h"
+#include "records/list.h"
+#include "records/values.h"
+#include "core/imageprep.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kThumbnailHeight = 200;
+
+// A failure of this client, not of the server: it touches no connection or session flag.
+ApiError localFailure(const QString& message)
+{
+    return ApiError{ApiError::Kind::BadResponse, message};
+}
+
+struct Decoded
+{
+    QHash<qint64, QImage> images;
+    QHash<qint64, QImage> thumbnails;
+};
+
+// An image that does not decode is left out like one whose download failed.
+Decoded decodeAll(const QHash<qint64, QByteArray>& bytes)
+{
+    Decoded out;
+    for (auto it = bytes.cbegin(); it != bytes.cend(); ++it) {
+        QImage image = decodeUpright(it.value());
+        if (image.isNull())
+            continue;
+        out.thumbnails.insert(it.key(), image.height() > kThumbnailHeight
+                                            ? image.scaledToHeight(kThumbnailHeight, Qt::SmoothTransformation)
+                                            : image);
+        out.images.insert(it.key(), std::move(image));
+    }
+    return out;
+}
+
+QString entryPath(qint64 entryId, const QString& tail)
+{
+    return QStringLiteral("/library-entries/%1/%2").arg(entryId).arg(tail);
+}
+
+} // namespace
+
+LibraryAttachment normLibraryAttachment(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    LibraryAttachment a;
+    a.id = intOf(o.value(QLatin1String("id")));
+    a.original_name = strOr(o.value(QLatin1String("original_name")), QStringLiteral("file"));
+    a.mime_type = strOr(o.value(QLatin1String("mime_type")), QStringLiteral("application/octet-stream"));
+    a.size_bytes = num(o.value(QLatin1String("size_bytes")));
+    a.caption = str(o.value(QLatin1String("caption")));
+    a.uploaded_by_name = str(o.value(QLatin1String("uploaded_by_name")));
+    a.created_at = str(o.value(QLatin1String("created_at")));
+    return a;
+}
+
+bool needsShrinking(const QString& fileName, qint64 size)
+{
+    const QString lower = fileName.toLower();
+    const bool photo = lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))
+                       || lower.endsWith(QLatin1String(".heic"));
+    return photo && size > kShrinkAboveBytes;
+}
+
+QString shrunkName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? fileName : fileName.left(dot)) + QStringLiteral(".jpg");
+}
+
+Result<QJsonObject> attachmentUploadBody(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return localFailure(QStringLiteral("Could not read ") + name);
+    QByteArray bytes = file.readAll();
+    if (needsShrinking(name, bytes.size())) {
+        Result<QByteArray> shrunk = prepareUploadImage(bytes, kAttachmentLongerSide, kAttachmentJpegQuality);
+        if (!shrunk)
+            return shrunk.error();
+        bytes = std::move(shrunk.value());
+        name = shrunkName(name);
+    }
+    if (bytes.size() > kMaxAttachmentBytes)
+        return localFailure(name + QStringLiteral(" is over 20 MB."));
+    return QJsonObject{
+        {QStringLiteral("file"), QStringLiteral("data:application/octet-stream;base64,") + toBase64(bytes)},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("caption"), QJsonValue::Null},
+    };
+}
+
+LibraryAttachments::LibraryAttachments(StateStore& store, ApiClient& api, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_api(api)
+{
+}
+
+void LibraryAttachments::setEntryId(qint64 id)
+{
+    if (id == m_entryId)
+        return;
+    m_entryId = id;
+    if (!m_attachments.isEmpty()) {
+        m_attachments.clear();
+        m_images.clear();
+        m_thumbnails.clear();
+        emit changed();
+    }
+    if (id > 0)
+        QCoro::connect(reload(), this, [] {});
+}
+
+void LibraryAttachments::setProgress(const QString& progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    emit changed();
+}
+
+QCoro::Task<> LibraryAttachments::reload()
+{
+    if (m_entryId <= 0)
+        co_return;
+    QPointer<LibraryAttachments> self(this);
+    const int generation = ++m_reloads;
+    const auto current = [&self, generation] { return self && self->m_reloads == generation; };
+
+    auto listing = m_api.get(entryPath(m_entryId, QStringLiteral("attachments")));
+    const Result<QJsonValue> answer = co_await std::move(listing);
+    if (!current() || !answer)
+        co_return;
+    QList<LibraryAttachment> attachments = normList(answer.value(), normLibraryAttachment);
+
+    // Every image download starts before the first is awaited, so they run side by side.
+    std::vector<std::pair<qint64, QCoro::Task<Result<BytesResponse>>>> downloads;
+    for (const LibraryAttachment& attachment : std::as_const(attachments)) {
+        if (attachment.isImage())
+            downloads.emplace_back(attachment.id,
+                                   m_api.bytes(QStringLiteral("/library-attachments/%1/download").arg(attachment.id)));
+    }
+    QHash<qint64, QByteArray> bytes;
+    for (auto& [id, download] : downloads) {
+        const Result<BytesResponse> image = co_await std::move(download);
+        if (image)
+            bytes.insert(id, image.value().data);
+    }
+    if (!current())
+        co_return;
+    QFuture<Decoded> decoding = QtConcurrent::run(decodeAll, std::move(bytes));
+    std::optional<Decoded> decoded = co_await resultOf(this, decoding);
+    if (!decoded || !current())
+        co_return;
+    m_attachments = std::move(attachments);
+    m_images = std::move(decoded->images);
+    m_thumbnails = std::move(decoded->thumbnails);
+    emit changed();
+}
+
+QCoro::Task<Result<void>> LibraryAttachments::upload(QStringList paths)
+{
+    if (m_entryId <= 0 || paths.isEmpty())
+        co_return Result<void>();
+    QPointer<LibraryAttachments> self(this);
+    const QString target = entryPath(m_entryId, QStringLiteral("attachments"));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        setProgress(QStringLiteral("Uploading %1 of %2…").arg(i + 1).arg(paths.size()));
+        // Reading and shrinking up to 20 MB happens on a worker. Named before awaited: GCC
+        // destroys temporaries of an awaited expression twice.
+        const QString path = paths.at(i);
+        QFuture<Result<QJsonObject>> making = QtConcurrent::run([path] { return attachmentUploadBody(path); });
+        const std::optional<Result<QJsonObject>> made = co_await resultOf(this, making);
+        if (!made)
+            co_return localFailure(QStringLiteral("The entry was closed."));
+        if (!*made) {
+            setProgress({});
+            co_return made->error();
+        }
+        auto sending = guardedCall(m_store, m_api.post(target, QJsonValue(made->value())));
+        const Result<QJsonValue> sent = co_await std::move(sending);
+        if (!self)
+            co_return sent ? Result<void>() : Result<void>(sent.error());
+        if (!sent) {
+            setProgress({});
+            co_return sent.error();
+        }
+    }
+    setProgress({});
+    co_await reload();
+    co_return Result<void>();
+}
+
+QCoro::Task<Result<void>> LibraryAttachments::remove(qint64 attachmentId)
+{
+    QPointer<LibraryAttachments> self(this);
+    auto deleting = guardedCall(m_store, m_api.del(QStringLiteral("/library-attachments/%1").arg(attachmentId)));
+    const Result<QJsonValue> answer = co_await std::move(deleting);
+    if (!answer)
+        co_return answer.error();
+    if (self)
+        co_await reload();
+    co_return Result<void>();
+}
+
+QCoro::Task<Result<BytesResponse>> LibraryAttachments::download(qint64 attachmentId)
+{
+    auto fetching = m_api.bytes(QStringLiteral("/library-attachments/%1/download").arg(attachmentId));
+    co_return co_await std::move(fetching);
+}
