@@ -5,6 +5,7 @@
 #include "admin/employeespage.h"
 #include "admin/inventorypage.h"
 #include "admin/joblistpage.h"
+#include "admin/reportspage.h"
 #include "admin/shopinfopage.h"
 #include "admin/storagepage.h"
 #include "core/localstore.h"
@@ -64,6 +65,7 @@ void registerScreens(ScreenRegistry& registry, AppServices services)
         picker->popUp(anchor);
     };
     registry.registerScreen(Screens::jobList, [admin, pickInventory] { return new JobListPage(admin, pickInventory); });
+    registry.registerScreen(Screens::reports, [admin] { return new ReportsPage(admin); });
     registry.registerScreen(Screens::auditLog, [admin] { return new AuditLogPage(admin); });
     registry.registerScreen(Screens::serverStorage, [admin] { return new ServerStoragePage(admin); });
     const LibraryServices libraries{services.state, services.api, services.loader, &services.outbox, &services.navigation};
