@@ -69,6 +69,19 @@ void logRequest(const QString &client, qint64 employeeId, const QString &method,
     std::fflush(stderr);
 }
 
+// Keeps the shop's other changes out until this transaction ends, in every server process on
+// the database: the in-process lock only orders this process's own. PostgreSQL's advisory lock
+// keyed by the shop id (one 64-bit key; the schema's lock uses the two-key space) is taken before
+// anything is read, so a merge reads what the change before it committed, an Idempotency-Key is
+// looked up after its first request has stored its answer, and the shop's row locks are always
+// taken in one order. SQLite's BEGIN IMMEDIATE already holds the whole file.
+bool holdShop(Database &db, qint64 shopId)
+{
+    if (db.dialect() != Dialect::Postgres)
+        return true;
+    return db.run(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))"), {shopId}).has_value();
+}
+
 Fault databaseUnavailable()
 {
     return Fault{http::Unavailable, QStringLiteral("The server's database is not answering right now. Try again shortly."),
@@ -216,13 +229,16 @@ ApiServer::Outcome ApiServer::dispatch(Database &db, const HttpRequest &request,
     const QString hash = key.isEmpty() ? QString() : requestHash(method, path, raw);
     // Two requests under one key must not both run: only a change without a key goes unlocked.
     if (route.standalone && key.isEmpty())
-        return done(runChange(req, route.handler, key, hash));
+        return done(runChange(req, route.handler, key, hash, false));
     std::lock_guard lock(m_changes);
-    return done(runChange(req, route.handler, key, hash));
+    return done(runChange(req, route.handler, key, hash, true));
 }
 
-Reply ApiServer::runChange(Request &req, const Handler &handler, const QString &key, const QString &hash)
+Reply ApiServer::runChange(Request &req, const Handler &handler, const QString &key, const QString &hash, bool wholeShop)
 {
+    Transaction tx(req.db);
+    if (!tx.isOpen() || (wholeShop && !holdShop(req.db, req.user.shopId)))
+        return Reply::from(storageFault());
     if (!key.isEmpty()) {
         const auto stored = idempotency::find(req.db, req.user.shopId, req.user.employeeId, key);
         if (!stored)
@@ -236,9 +252,6 @@ Reply ApiServer::runChange(Request &req, const Handler &handler, const QString &
             return s.reply;
         }
     }
-    Transaction tx(req.db);
-    if (!tx.isOpen())
-        return Reply::from(storageFault());
     Reply reply = handler(req);
     // A refusal rolls back: nothing half-written remains. A merge conflict is the exception: the
     // changes that did not conflict stand, and a resend of the key must see the same answer.
@@ -259,7 +272,7 @@ void ApiServer::onWorker(const Request &req, Handler work, bool change, Respond 
             Request here{*db, req.method, req.path, req.query, req.body, req.ids, req.user, req.clientAddress};
             if (change) {
                 std::lock_guard lock(m_changes);
-                reply = runChange(here, work, QString(), QString());
+                reply = runChange(here, work, QString(), QString(), true);
             } else {
                 reply = work(here);
             }

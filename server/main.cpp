@@ -2,10 +2,12 @@
 
 #include "accounts.h"
 #include "apiserver.h"
+#include "backup.h"
 #include "database.h"
 #include "demo.h"
 #include "migrations.h"
 #include "samplerecalls.h"
+#include "serverconfig.h"
 #include "timeclock.h"
 #include "workerpool.h"
 
@@ -73,9 +75,13 @@ void fail(const QString &message)
     std::fprintf(stderr, "tavrel-server: %s\n", qPrintable(message));
 }
 
-// --name VALUE or --name=VALUE; only the options the command knows.
-std::optional<QHash<QString, QString>> parseOptions(const QStringList &args, const QStringList &known)
+// --name VALUE or --name=VALUE; only the options the command knows. The commands that open the
+// shop's data also take --config FILE, and the settings they were not given from the environment
+// or the config file (serverconfig.h), so the packaged service and create-shop agree on them.
+std::optional<QHash<QString, QString>> parseOptions(const QStringList &args, const QStringList &commandOptions)
 {
+    const bool configured = commandOptions.contains(QStringLiteral("data-dir"));
+    const QStringList known = configured ? commandOptions + QStringList{QStringLiteral("config")} : commandOptions;
     QHash<QString, QString> out;
     for (int i = 0; i < args.size(); ++i) {
         QString name = args[i];
@@ -101,7 +107,13 @@ std::optional<QHash<QString, QString>> parseOptions(const QStringList &args, con
         }
         out.insert(name, value);
     }
-    return out;
+    if (!configured)
+        return out;
+    QString error;
+    auto settings = serverconfig::resolve(out, commandOptions, QProcessEnvironment::systemEnvironment(), serverconfig::kDefaultFile, &error);
+    if (!settings)
+        fail(error);
+    return settings;
 }
 
 // The database address with the password from the environment or a file when it has none.
@@ -360,6 +372,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const QStringList args = app.arguments().mid(1);
+    // backup and restore of the SQLite database (backup.cpp); their usage follows the others'.
+    if (const std::optional<int> rc = backup::runCommand(args, usage))
+        return *rc;
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         usage();
         return args.isEmpty() ? 2 : 0;

@@ -463,10 +463,50 @@ QString forDialect(QString sql, Dialect d)
     return sql;
 }
 
+// Holds PostgreSQL's session-level advisory lock for a whole migration run, so servers starting
+// together on one database upgrade it one after the other: the later ones wait, then find the
+// schema current. SQLite needs none: each step's BEGIN IMMEDIATE already keeps other writers out.
+class MigrationLock {
+public:
+    explicit MigrationLock(Database &db) : m_db(db)
+    {
+        if (db.dialect() != Dialect::Postgres) {
+            m_held = true;
+            return;
+        }
+        // Two 32-bit keys: a space of their own, apart from the one-key locks of shops' changes.
+        const auto got = db.scalar(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"), {kClass, kMigrations});
+        if (got && got->toBool()) {
+            m_held = m_locked = true;
+            return;
+        }
+        qInfo("Waiting for another server to finish upgrading the database schema");
+        m_held = m_locked = db.run(QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {kClass, kMigrations}).has_value();
+    }
+    ~MigrationLock()
+    {
+        if (m_locked)
+            m_db.run(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {kClass, kMigrations});
+    }
+    MigrationLock(const MigrationLock &) = delete;
+    MigrationLock &operator=(const MigrationLock &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    static constexpr int kClass = 0x54617672; // "Tavr"
+    static constexpr int kMigrations = 1;
+    Database &m_db;
+    bool m_held = false;
+    bool m_locked = false;
+};
+
 } // namespace
 
 bool migrate(Database &db)
 {
+    const MigrationLock lock(db);
+    if (!lock.held())
+        return false;
     if (!db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT PRIMARY KEY, applied_at TEXT NOT NULL)")))
         return false;
     const auto current = db.scalar(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM schema_version"));
@@ -490,4 +530,9 @@ bool migrate(Database &db)
         qInfo().noquote() << "Database schema upgraded to version" << m.version;
     }
     return true;
+}
+
+int latestSchemaVersion()
+{
+    return migrations().last().version;
 }

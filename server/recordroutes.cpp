@@ -1,4 +1,5 @@
 #include "customers.h"
+#include "importer.h"
 #include "inventory.h"
 #include "routes.h"
 #include "vehicles.h"
@@ -32,6 +33,8 @@ void addRecordRoutes(Router &router)
         return answerSaved(customers::update(r.db, r.user, r.id(), f));
     }));
     router.add(del, QStringLiteral("/customers/{id}"), adminOnly([](Request &r) { return finish(customers::remove(r.db, r.user, r.id())); }));
+
+    router.add(post, QStringLiteral("/import/customers"), adminOnly([](Request &r) { return answer(importer::customers(r.db, r.user, r.body.toObject())); }));
 
     router.add(get, QStringLiteral("/vehicles"), [](Request &r) {
         if (const auto since = sinceCursor(r))

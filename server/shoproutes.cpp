@@ -4,6 +4,7 @@
 #include "routes.h"
 #include "shop.h"
 #include "shopdeletion.h"
+#include "shopexport.h"
 
 #include <QtDebug>
 
@@ -61,6 +62,7 @@ void addShopRoutes(Router &router)
                          workers.change([confirmed](Request &r) { return finish(shopdeletion::remove(r.db, r.user, *confirmed)); }, logged);
                      });
     });
+    router.add(get, QStringLiteral("/shop/export"), adminOnly([](Request &r) { return shopexport::archive(r.db, r.user); }));
     router.add(put, QStringLiteral("/shop/terms"), adminOnly([](Request &r) {
         Fields f(r.body.toObject());
         return answer(shop::setTerms(r.db, r.user, f));

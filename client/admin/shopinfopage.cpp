@@ -3,6 +3,9 @@
 #include "admin/shopinfodeletedialog.h"
 #include "admin/shopinfologo.h"
 #include "admin/shopinfowidgets.h"
+#include "core/apiclient.h"
+#include "core/files.h"
+#include "core/guardedcall.h"
 #include "core/navigation.h"
 #include "core/statestore.h"
 #include "core/theme.h"
@@ -16,7 +19,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +55,15 @@ QToolButton* sectionButton(const QIcon& icon, const QString& tip, const QString&
     return button;
 }
 
+// What has come in of the archive, for the line beside the bar and the bar's description.
+QString exportProgressText(qint64 received, qint64 total)
+{
+    const QLocale locale;
+    if (total > 0)
+        return QStringLiteral("%1 of %2 downloaded").arg(locale.formattedDataSize(received), locale.formattedDataSize(total));
+    return QStringLiteral("%1 downloaded").arg(locale.formattedDataSize(received));
+}
+
 } // namespace
 
 ShopInfoPage::ShopInfoPage(AdminServices services, QWidget* parent)
@@ -70,6 +84,7 @@ ShopInfoPage::ShopInfoPage(AdminServices services, QWidget* parent)
     layout->addWidget(buildDetails());
     layout->addWidget(buildLogo());
     layout->addWidget(buildTerms());
+    layout->addWidget(buildExport());
     layout->addWidget(buildDelete());
     layout->addStretch(1);
     setBodyMargins(QMargins(20, 16, 20, 20));
@@ -163,6 +178,34 @@ QWidget* ShopInfoPage::buildTerms()
         changeTerms(terms, terms.size() - 1, QStringLiteral("heading"));
     });
     return section;
+}
+
+QWidget* ShopInfoPage::buildExport()
+{
+    m_exportSection = new Section(QStringLiteral("Export data"));
+    m_exportSection->setAccessibleName(QStringLiteral("Export data"));
+    m_exportSection->addBodyWidget(
+        dimLine(QStringLiteral("Every record and stored file of the shop in one ZIP archive: a JSON file for each kind of record, "
+                               "spreadsheets (CSV) of customers, vehicles, work orders and inventory, and the photos, files and "
+                               "signatures. Passwords are not included.")));
+    m_export = new QPushButton(QStringLiteral("Export all data…"));
+    m_export->setAccessibleName(QStringLiteral("Export all data"));
+    m_exportProgress = new QProgressBar;
+    m_exportProgress->setAccessibleName(QStringLiteral("Export progress"));
+    m_exportProgress->setTextVisible(false);
+    m_exportProgress->setMaximumWidth(240);
+    m_exportProgress->hide();
+    m_exportStatus = new QLabel;
+    m_exportStatus->setProperty("dim", true);
+    m_exportStatus->hide();
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_export);
+    row->addWidget(m_exportProgress);
+    row->addWidget(m_exportStatus);
+    row->addStretch(1);
+    m_exportSection->bodyLayout()->addLayout(row);
+    connect(m_export, &QPushButton::clicked, this, [this] { exportAll(); });
+    return m_exportSection;
 }
 
 QWidget* ShopInfoPage::buildDelete()
@@ -301,6 +344,7 @@ void ShopInfoPage::followShop()
     m_chooseLogo->setText(m_logo->hasLogo() ? QStringLiteral("Change…") : QStringLiteral("Choose Logo…"));
     m_chooseLogo->setAccessibleName(m_logo->hasLogo() ? QStringLiteral("Change logo") : QStringLiteral("Choose Logo"));
     m_removeLogo->setVisible(m_logo->hasLogo());
+    m_exportSection->setVisible(state.user && state.user->role == QLatin1String("admin"));
     m_deleteSection->setVisible(state.shop.id != 1);
     m_deleteText->setText(deleteShopWarning(state.shop.name));
     updateButtons();
@@ -397,6 +441,58 @@ QCoro::Task<> ShopInfoPage::removeLogo()
     emit logoFinished();
 }
 
+QCoro::Task<> ShopInfoPage::exportAll()
+{
+    if (m_exporting)
+        co_return;
+    QPointer<ShopInfoPage> self(this);
+    m_exporting = true;
+    m_outcome->clear();
+    // A busy bar until the size is known; an archive made while it is sent never says it.
+    m_exportProgress->setRange(0, 0);
+    m_exportProgress->show();
+    m_exportStatus->setText(QStringLiteral("Preparing the archive…"));
+    m_exportStatus->show();
+    updateButtons();
+    QPointer<QProgressBar> bar(m_exportProgress);
+    QPointer<QLabel> status(m_exportStatus);
+    auto progress = [bar, status](qint64 received, qint64 total) {
+        if (!bar || !status)
+            return;
+        if (total > 0) {
+            bar->setRange(0, 1000);
+            bar->setValue(int(received * 1000 / total));
+        }
+        const QString text = exportProgressText(received, total);
+        status->setText(text);
+        bar->setAccessibleDescription(text);
+    };
+    const Result<BytesResponse> answer =
+        co_await guardedCall(m_services.state, m_services.api.bytes(QStringLiteral("/shop/export"), progress));
+    if (!self)
+        co_return;
+    if (answer.ok()) {
+        m_exportProgress->setRange(0, 1);
+        m_exportProgress->setValue(1);
+        const BytesResponse& archive = answer.value();
+        const QString name = archive.fileName.isEmpty() ? QStringLiteral("shop-export.zip") : archive.fileName;
+        const FileResult saved = co_await saveFile(archive.data, name, QStringLiteral("application/zip"), false);
+        if (!self)
+            co_return;
+        if (saved.done())
+            m_outcome->showSuccess(QStringLiteral("Export saved."));
+        else if (saved.failed())
+            m_outcome->showError(saved.message);
+    } else {
+        m_outcome->showError(answer.error().message);
+    }
+    m_exporting = false;
+    m_exportProgress->hide();
+    m_exportStatus->hide();
+    updateButtons();
+    emit exportFinished();
+}
+
 ShopDeleteDialog* ShopInfoPage::deleteDialog() const
 {
     return m_deleteDialog;
@@ -423,4 +519,5 @@ void ShopInfoPage::updateButtons()
     m_save->setEnabled(!m_busy && canSaveShopInfo(m_copy, m_services.state.state().shop));
     m_chooseLogo->setEnabled(!m_busy);
     m_removeLogo->setEnabled(!m_busy);
+    m_export->setEnabled(!m_exporting);
 }

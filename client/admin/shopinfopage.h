@@ -17,13 +17,15 @@ class OutcomeBar;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class Section;
 class ShopDeleteDialog;
 
-// "Shop Info": the shop's details, logo and terms, and the deletion of the whole account.
+// "Shop Info": the shop's details, logo and terms, the export of all its data (administrators
+// only), and the deletion of the whole account.
 // Details and terms are edited in a copy that Save stores, each half only when it changed;
 // the logo is stored as soon as it is chosen or removed.
 class ShopInfoPage : public PageFrame {
@@ -43,6 +45,9 @@ public:
     // The terms sections shown, top to bottom; each holds its heading and body fields and its
     // "moveUp", "moveDown" and "delete" buttons by those object names.
     QList<QWidget*> termsLines() const { return m_termsLines; }
+    Section* exportSection() const { return m_exportSection; }
+    QPushButton* exportButton() const { return m_export; }
+    QProgressBar* exportProgress() const { return m_exportProgress; }
     Section* deleteSection() const { return m_deleteSection; }
     QPushButton* deleteButton() const { return m_delete; }
     ShopDeleteDialog* deleteDialog() const;
@@ -51,6 +56,8 @@ public:
     // Prepares the image file and stores it as the logo; the button asks for the file first.
     QCoro::Task<> useLogoFile(QString path);
     QCoro::Task<> removeLogo();
+    // Downloads the shop's archive and asks where to save it, under the name the server proposes.
+    QCoro::Task<> exportAll();
     void openDeleteDialog();
 
 signals:
@@ -58,12 +65,14 @@ signals:
     void loaded();
     void saveFinished();
     void logoFinished();
+    void exportFinished();
 
 private:
     QCoro::Task<> load();
     QWidget* buildDetails();
     QWidget* buildLogo();
     QWidget* buildTerms();
+    QWidget* buildExport();
     QWidget* buildDelete();
     QWidget* makeTermsLine(qsizetype index);
     void fillDetails();
@@ -87,6 +96,11 @@ private:
     QLabel* m_termsNote = nullptr;
     QVBoxLayout* m_termsLayout = nullptr;
     QList<QWidget*> m_termsLines;
+    Section* m_exportSection = nullptr;
+    QPushButton* m_export = nullptr;
+    QProgressBar* m_exportProgress = nullptr;
+    QLabel* m_exportStatus = nullptr;
+    bool m_exporting = false;
     Section* m_deleteSection = nullptr;
     QLabel* m_deleteText = nullptr;
     QPushButton* m_delete = nullptr;

@@ -109,6 +109,12 @@ QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
                                                 std::optional<QJsonValue> body, bool authenticated,
                                                 RequestHeaders extra)
 {
+    co_return co_await send(std::move(method), std::move(path), std::move(body), authenticated, std::move(extra), {});
+}
+
+QCoro::Task<Result<RawResponse>> ApiClient::send(QByteArray method, QString path, std::optional<QJsonValue> body,
+                                                 bool authenticated, RequestHeaders extra, DownloadProgress progress)
+{
     const ApiEndpoint endpoint = m_endpoint();
     QNetworkRequest request{QUrl(url(path))};
     request.setTransferTimeout(m_timeoutMs);
@@ -122,6 +128,8 @@ QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         body ? m_network->sendCustomRequest(request, method, jsonText(*body))
              : m_network->sendCustomRequest(request, method));
+    if (progress)
+        connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), progress);
     const auto open = m_open;
     open->append(QPointer<QNetworkReply>(reply.get()));
     co_await reply.get();
@@ -140,7 +148,7 @@ QCoro::Task<Result<RawResponse>> ApiClient::raw(QByteArray method, QString path,
     if (status < 200 || status > 299)
         co_return errorForResponse(status, answer, reply->rawHeader("Retry-After"));
 
-    RawResponse response{status, answer, std::nullopt};
+    RawResponse response{status, answer, std::nullopt, dispositionFileName(reply->rawHeader("Content-Disposition"))};
     if (reply->hasRawHeader("Content-Type"))
         response.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     co_return response;
@@ -191,10 +199,16 @@ QCoro::Task<Result<QJsonValue>> ApiClient::del(QString path)
 
 QCoro::Task<Result<BytesResponse>> ApiClient::bytes(QString path)
 {
-    auto response = co_await raw("GET", std::move(path));
+    co_return co_await bytes(std::move(path), {});
+}
+
+QCoro::Task<Result<BytesResponse>> ApiClient::bytes(QString path, DownloadProgress progress)
+{
+    auto response = co_await send("GET", std::move(path), std::nullopt, true, {}, std::move(progress));
     if (!response)
         co_return response.error();
-    co_return BytesResponse{std::move(response.value().body), std::move(response.value().contentType)};
+    RawResponse& r = response.value();
+    co_return BytesResponse{std::move(r.body), std::move(r.contentType), std::move(r.fileName)};
 }
 
 QCoro::Task<Result<QJsonValue>> ApiClient::login(QString email, QString password)
@@ -206,6 +220,57 @@ QCoro::Task<Result<QJsonValue>> ApiClient::login(QString email, QString password
         && (answer.error().status == 401 || answer.error().status == 400))
         co_return ApiError{ApiError::Kind::Server, kWrongLogin, 401};
     co_return answer;
+}
+
+QString dispositionFileName(const QByteArray& header)
+{
+    QString plain, extended;
+    // Parameters are split at semicolons outside quotes.
+    QList<QByteArray> parts;
+    QByteArray current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        const char c = header.at(i);
+        if (quoted && c == '\\' && i + 1 < header.size()) {
+            current += c;
+            current += header.at(++i);
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted) {
+            parts << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts << current;
+    for (const QByteArray& part : std::as_const(parts)) {
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray name = part.left(eq).trimmed().toLower();
+        QByteArray value = part.mid(eq + 1).trimmed();
+        if (name == "filename*") {
+            // charset'language'percent-encoded; only UTF-8 is read.
+            const QList<QByteArray> pieces = value.split('\'');
+            if (pieces.size() == 3 && pieces.at(0).toLower() == "utf-8")
+                extended = QString::fromUtf8(QByteArray::fromPercentEncoding(pieces.at(2)));
+        } else if (name == "filename") {
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+                QByteArray unescaped;
+                for (qsizetype i = 1; i < value.size() - 1; ++i)
+                    unescaped += value.at(i) == '\\' && i + 1 < value.size() - 1 ? value.at(++i) : value.at(i);
+                value = unescaped;
+            }
+            plain = QString::fromUtf8(value);
+        }
+    }
+    QString chosen = extended.isEmpty() ? plain : extended;
+    // A name only: whatever folder the server put in front is not the client's to follow.
+    chosen = chosen.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1).trimmed();
+    return chosen == QLatin1String(".") || chosen == QLatin1String("..") ? QString() : chosen;
 }
 
 QString toBase64(const QByteArray& data)

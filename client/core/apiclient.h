@@ -34,13 +34,19 @@ struct RawResponse
     int status = 0;
     QByteArray body;
     std::optional<QString> contentType;
+    QString fileName{}; // the name a Content-Disposition header proposes; empty for none
 };
 
 struct BytesResponse
 {
     QByteArray data;
     std::optional<QString> contentType;
+    QString fileName{}; // the name a Content-Disposition header proposes; empty for none
 };
+
+// How much of an answer has come in: bytes so far and the whole size, -1 while the server has
+// not said (an answer sent while it is made).
+using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 
 // All traffic with the shop-management server. Keeps no per-request state, so
 // any number of calls may be in flight; each resumes on the thread that made it.
@@ -75,6 +81,8 @@ public:
     QCoro::Task<Result<QJsonValue>> put(QString path, std::optional<QJsonValue> body = std::nullopt);
     QCoro::Task<Result<QJsonValue>> del(QString path);
     QCoro::Task<Result<BytesResponse>> bytes(QString path);
+    // The same for a large download, telling its progress as it comes in.
+    QCoro::Task<Result<BytesResponse>> bytes(QString path, DownloadProgress progress);
 
     // The answer holds `token` and `user`. A rejected e-mail or password is an
     // ordinary Server error, so it never marks the session expired.
@@ -86,6 +94,9 @@ public:
     void abortAll();
 
 private:
+    QCoro::Task<Result<RawResponse>> send(QByteArray method, QString path, std::optional<QJsonValue> body,
+                                          bool authenticated, RequestHeaders extra, DownloadProgress progress);
+
     std::function<ApiEndpoint()> m_endpoint;
     QNetworkAccessManager* m_network;
     int m_timeoutMs = kDefaultTimeoutMs;
@@ -99,6 +110,10 @@ Result<QJsonValue> parseAnswer(const RawResponse& response);
 
 // The error for a non-2xx answer (or none at all when status is 0).
 ApiError errorForResponse(int status, const QByteArray& body, const QByteArray& retryAfter = {});
+
+// The file name of a Content-Disposition header (filename*= in UTF-8 before filename=), without
+// any folder part; empty when it names none.
+QString dispositionFileName(const QByteArray& header);
 
 // Standard Base64 with padding and no line breaks.
 QString toBase64(const QByteArray& data);

@@ -5,9 +5,12 @@
 #include "core/theme.h"
 #include "core/widgets/icons.h"
 #include "customers/customerformdialog.h"
+#include "customers/importdialog.h"
 #include "customers/tablecells.h"
 #include "records/display.h"
 #include "records/format.h"
+
+#include <QPushButton>
 
 namespace {
 
@@ -64,4 +67,17 @@ CustomersPage::CustomersPage(CustomerServices services, QWidget* parent)
                 [services](const Customer& stored) { services.navigation.push(Route::customer(stored.id)); });
         dialog->open();
     });
+
+    // Bringing in a whole customer list is for administrators only.
+    if (isAdmin(services.state.state())) {
+        // "&&": a single "&" would mark a shortcut key instead of showing.
+        m_import = new QPushButton(QStringLiteral("Import customers && vehicles…"));
+        m_import->setAccessibleName(QStringLiteral("Import customers & vehicles…"));
+        addHeaderAction(m_import);
+        connect(m_import, &QPushButton::clicked, this, [this, services] {
+            auto* dialog = new ImportDialog(services, this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        });
+    }
 }

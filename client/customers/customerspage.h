@@ -9,4 +9,10 @@ class CustomersPage : public RowListPage<CustomerRow> {
     Q_OBJECT
 public:
     explicit CustomersPage(CustomerServices services, QWidget* parent = nullptr);
+
+    // "Import customers & vehicles…"; null unless an administrator is signed in.
+    QPushButton* importButton() const { return m_import; }
+
+private:
+    QPushButton* m_import = nullptr;
 };
