@@ -2,6 +2,7 @@
 
 #include "core/guardedcall.h"
 #include "core/statestore.h"
+#include "core/uploads.h"
 #include "core/workerresult.h"
 #include "records/list.h"
 #include "records/values.h"
@@ -18,12 +19,6 @@
 namespace {
 
 constexpr int kThumbnailHeight = 200;
-
-// A failure of this client, not of the server: it touches no connection or session flag.
-ApiError localFailure(const QString& message)
-{
-    return ApiError{ApiError::Kind::BadResponse, message};
-}
 
 struct Decoded
 {
@@ -179,30 +174,12 @@ QCoro::Task<Result<void>> LibraryAttachments::upload(QStringList paths)
     if (m_entryId <= 0 || paths.isEmpty())
         co_return Result<void>();
     QPointer<LibraryAttachments> self(this);
-    const QString target = entryPath(m_entryId, QStringLiteral("attachments"));
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        setProgress(QStringLiteral("Uploading %1 of %2…").arg(i + 1).arg(paths.size()));
-        // Reading and shrinking up to 20 MB happens on a worker. Named before awaited: GCC
-        // destroys temporaries of an awaited expression twice.
-        const QString path = paths.at(i);
-        QFuture<Result<QJsonObject>> making = QtConcurrent::run([path] { return attachmentUploadBody(path); });
-        const std::optional<Result<QJsonObject>> made = co_await resultOf(this, making);
-        if (!made)
-            co_return localFailure(QStringLiteral("The entry was closed."));
-        if (!*made) {
-            setProgress({});
-            co_return made->error();
-        }
-        auto sending = guardedCall(m_store, m_api.post(target, QJsonValue(made->value())));
-        const Result<QJsonValue> sent = co_await std::move(sending);
-        if (!self)
-            co_return sent ? Result<void>() : Result<void>(sent.error());
-        if (!sent) {
-            setProgress({});
-            co_return sent.error();
-        }
-    }
-    setProgress({});
+    auto posting = postEach(this, &m_store, &m_api, entryPath(m_entryId, QStringLiteral("attachments")), std::move(paths),
+                            attachmentUploadBody, [this](const QString& status) { setProgress(status); },
+                            QStringLiteral("The entry was closed."));
+    const Result<void> posted = co_await std::move(posting);
+    if (!self || !posted)
+        co_return posted;
     co_await reload();
     co_return Result<void>();
 }

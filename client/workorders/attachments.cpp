@@ -2,6 +2,7 @@
 
 #include "core/guardedcall.h"
 #include "core/statestore.h"
+#include "core/uploads.h"
 #include "core/workerresult.h"
 #include "records/list.h"
 #include "core/imageprep.h"
@@ -24,10 +25,6 @@ namespace {
 
 constexpr qint64 kMaxFileBytes = 20 * 1024 * 1024;
 const QSize kThumbnailSize(240, 180);
-
-// A failure of this client, not of the server: the kind that touches no connection or session
-// flag.
-ApiError localFailure(const QString& message) { return ApiError{ApiError::Kind::BadResponse, message}; }
 
 struct DecodedPhotos
 {
@@ -61,11 +58,6 @@ std::optional<QByteArray> readAll(const QString& path)
 QString readFailure(const QString& path)
 {
     return QStringLiteral("Could not read ") + QFileInfo(path).fileName();
-}
-
-QString progress(qsizetype index, qsizetype count)
-{
-    return QStringLiteral("Uploading %1 of %2…").arg(index + 1).arg(count);
 }
 
 } // namespace
@@ -253,31 +245,12 @@ QCoro::Task<Result<void>> WorkOrderAttachments::uploadEach(QStringList paths, QS
     if (!onServer() || paths.isEmpty())
         co_return Result<void>();
     QPointer<WorkOrderAttachments> self(this);
-    const QString target = path(tail);
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        setStatus(progress(i, paths.size()));
-        const QString file = paths.at(i);
-        // Reading, preparing and encoding up to 20 MB: on a worker. Futures and tasks are named
-        // before they are awaited: GCC destroys temporaries of an awaited expression (lambdas
-        // above all) twice.
-        QFuture<Result<QJsonObject>> making = QtConcurrent::run([bodyFor, file] { return bodyFor(file); });
-        const std::optional<Result<QJsonObject>> made = co_await resultOf(this, making);
-        if (!made)
-            co_return localFailure(QStringLiteral("The work order was closed."));
-        if (!*made) {
-            setStatus({});
-            co_return made->error();
-        }
-        auto sending = guardedCall(m_store, m_api.post(target, QJsonValue(made->value())));
-        const Result<QJsonValue> sent = co_await std::move(sending);
-        if (!self)
-            co_return sent ? Result<void>() : Result<void>(sent.error());
-        if (!sent) {
-            setStatus({});
-            co_return sent.error();
-        }
-    }
-    setStatus({});
+    auto posting = postEach(this, &m_store, &m_api, path(tail), std::move(paths), std::move(bodyFor),
+                            [this](const QString& status) { setStatus(status); },
+                            QStringLiteral("The work order was closed."));
+    const Result<void> posted = co_await std::move(posting);
+    if (!self || !posted)
+        co_return posted;
     co_await reload();
     co_return Result<void>();
 }
