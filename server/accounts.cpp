@@ -261,7 +261,10 @@ Result<QJsonObject> login(Database &db, const QString &email, const QString &pas
         passwords::verifyNothing(password);
     // Failures older than the window count for nothing: they go, so the table stays small.
     db.run(QStringLiteral("DELETE FROM login_failures WHERE failed_at <= ?"), {windowStart});
-    if (!db.run(QStringLiteral("INSERT INTO login_failures (email_key, client_address, failed_at) VALUES (?, ?, ?)"), {key, client, now}))
+    // The failure counts from when it was known, after the verification: a slow one (a busy
+    // server) must not use up the wait before the next try is even answered.
+    if (!db.run(QStringLiteral("INSERT INTO login_failures (email_key, client_address, failed_at) VALUES (?, ?, ?)"),
+                {key, client, nowIso()}))
         return storageFault();
     return Fault{http::Unauthorized, QStringLiteral("Wrong email or password."), QStringLiteral("bad_credentials")};
 }
