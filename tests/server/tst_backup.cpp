@@ -2,6 +2,8 @@
 // holds every write acknowledged before it began and restores into a sound, servable database;
 // restore refuses what is not a sound Tavrel database and a data directory a server is using.
 
+#include "serverfixture.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +16,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -125,60 +126,32 @@ Cli TestBackup::run(const QStringList &args)
 
 bool TestBackup::createShop(const QString &dataDir, const QString &name, const QString &email)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), QStringLiteral("admin-password"));
-    p.setProcessEnvironment(env);
-    p.start(m_bin, {"create-shop", "--data-dir", dataDir, "--name", name, "--admin-name", "Ann Admin", "--admin-email", email});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QStringList args{"create-shop", "--data-dir", dataDir, "--name", name, "--admin-name", "Ann Admin", "--admin-email", email};
+    return serverfixture::runCommand(m_bin, args, "admin-password").exitCode == 0;
 }
 
 bool TestBackup::startServer(QProcess &server, const QString &dataDir, QUrl *base)
 {
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(m_bin, {"serve", "--data-dir", dataDir, "--listen", "127.0.0.1:0", "--workers", "6"});
-    if (!server.waitForStarted(10000))
-        return false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!server.canReadLine() && server.state() == QProcess::Running && waited.elapsed() < 30000)
-        server.waitForReadyRead(1000);
-    const QString line = QString::fromUtf8(server.readLine()).trimmed();
-    if (!line.startsWith(QLatin1String("listening on http://127.0.0.1:")))
-        return false;
-    *base = QUrl(line.section(QLatin1Char(' '), 2, 2));
-    return true;
+    QString line;
+    return serverfixture::awaitListening(server, base, &line);
 }
 
 QNetworkReply *TestBackup::send(QNetworkAccessManager &nam, const QUrl &base, const QByteArray &method, const QString &path,
                                 const QString &token, const QJsonObject &body)
 {
-    QUrl url = base;
-    url.setPath(path);
-    QNetworkRequest req(url);
-    req.setTransferTimeout(60000);
-    QByteArray raw;
-    if (!body.isEmpty()) {
-        raw = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    }
-    if (!token.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    return nam.sendCustomRequest(req, method, raw);
+    // An empty object sends no body at all.
+    return serverfixture::send(nam, base, method, path, token, body.isEmpty() ? QByteArray() : serverfixture::jsonBytes(body));
 }
 
 QJsonValue TestBackup::call(const QUrl &base, const QByteArray &method, const QString &path, const QString &token, const QJsonObject &body,
                             int *status)
 {
-    QNetworkReply *reply = send(m_nam, base, method, path, token, body);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(60000);
+    const serverfixture::Answer a = serverfixture::read(send(m_nam, base, method, path, token, body));
     if (status)
-        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray raw = reply->readAll();
-    reply->deleteLater();
-    return QJsonDocument::fromJson("[" + raw + "]").array().at(0);
+        *status = a.status;
+    return a.json;
 }
 
 QString TestBackup::login(const QUrl &base, const QString &email)
@@ -192,7 +165,7 @@ QString TestBackup::login(const QUrl &base, const QString &email)
 void TestBackup::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
-    m_bin = qEnvironmentVariable("TAVREL_SERVER_BIN", QStringLiteral(TAVREL_SERVER_BIN_DEFAULT));
+    m_bin = serverfixture::serverBinary();
     QVERIFY2(QFile::exists(m_bin), qPrintable(m_bin));
     m_live = dir("live");
     m_idle = dir("idle");
@@ -205,13 +178,7 @@ void TestBackup::initTestCase()
 
 void TestBackup::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(15000)) {
-            m_server.kill();
-            m_server.waitForFinished(10000);
-        }
-    }
+    serverfixture::stopServer(m_server, true);
 }
 
 // ---------------------------------------------------------------- backup

@@ -1,6 +1,8 @@
 // The whole-shop export over HTTP: the real server binary over a fresh database (SQLite file or a new
 // PostgreSQL database), its archive checked and unpacked by the system's unzip, not by our own reader.
 
+#include "serverfixture.h"
+
 #include <QBuffer>
 #include <QDate>
 #include <QDir>
@@ -8,37 +10,20 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QRandomGenerator>
 #include <QSet>
-#include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 #include <algorithm>
 
 namespace {
 
-struct Answer {
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-    QByteArray disposition;
-    QJsonValue json;
-
-    qint64 id() const { return json.toObject().value(QStringLiteral("id")).toInteger(); }
-};
+using serverfixture::Answer;
 
 QString dataAddress(const char *mime, const QByteArray &bytes)
 {
@@ -119,21 +104,19 @@ private:
         int storedFiles = 0;
     };
 
-    Answer call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body = QJsonValue::Undefined);
-    QString loginAs(const QString &email, const QString &password);
-    int cli(const QStringList &args, const QByteArray &password);
-    QStringList dbArgs() const;
+    Answer call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body = QJsonValue::Undefined)
+    {
+        return m_fx.call(method, path, token, body);
+    }
+    QString loginAs(const QString &email, const QString &password) { return m_fx.loginAs(email, password); }
     QStringList valuesOnServerDatabase(const QString &sql);
     Shop fill(const QString &name, const QString &slug);
     QByteArray unpacked(const QString &path) const;
     QStringList unpackedPaths() const;
 
-    QTemporaryDir m_dir, m_unpacked;
-    QString m_bin, m_unzip;
-    QString m_pgAdminUrl, m_pgDatabase, m_dbUrl;
-    QProcess m_server;
-    QUrl m_base;
-    QNetworkAccessManager m_nam;
+    serverfixture::ServerFixture m_fx;
+    QTemporaryDir m_unpacked;
+    QString m_unzip;
     Shop m_alpha, m_bravo;
     Answer m_export; // Alpha's, taken once every record is in
     QString m_archive;
@@ -141,88 +124,11 @@ private:
 
 // ---------------------------------------------------------------- fixture
 
-Answer TestExport::call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body)
-{
-    QUrl url = m_base;
-    url.setPath(path);
-    QNetworkRequest req(url);
-    req.setTransferTimeout(60000);
-    QByteArray raw;
-    if (body.isObject()) {
-        raw = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    }
-    if (!token.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply *reply = m_nam.sendCustomRequest(req, method, raw);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(60000);
-    Answer a;
-    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    a.body = reply->readAll();
-    a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    a.disposition = reply->rawHeader("Content-Disposition");
-    if (!a.body.isEmpty() && a.contentType.startsWith("application/json"))
-        a.json = QJsonDocument::fromJson("[" + a.body + "]").array().at(0);
-    reply->deleteLater();
-    return a;
-}
-
-QString TestExport::loginAs(const QString &email, const QString &password)
-{
-    const Answer a = call("POST", QStringLiteral("/employees/login"), QString(), QJsonObject{{"email", email}, {"password", password}});
-    return a.status == 200 ? a.json.toObject().value(QStringLiteral("token")).toString() : QString();
-}
-
-int TestExport::cli(const QStringList &args, const QByteArray &password)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), QString::fromUtf8(password));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(m_bin, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
-        return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-QStringList TestExport::dbArgs() const
-{
-    QStringList a{QStringLiteral("--data-dir"), m_dir.path()};
-    if (!m_dbUrl.isEmpty())
-        a << QStringLiteral("--database") << m_dbUrl;
-    return a;
-}
-
 QStringList TestExport::valuesOnServerDatabase(const QString &sql)
 {
-    const QString name = QStringLiteral("behind-the-server");
     QStringList values;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(m_dbUrl.isEmpty() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
-        if (m_dbUrl.isEmpty()) {
-            db.setDatabaseName(QDir(m_dir.path()).filePath(QStringLiteral("tavrel.sqlite")));
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        } else {
-            const QUrl u(m_dbUrl);
-            db.setHostName(u.host());
-            db.setPort(u.port(5432));
-            db.setUserName(u.userName());
-            db.setPassword(u.password());
-            db.setDatabaseName(u.path().mid(1));
-        }
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql)) {
-                while (q.next())
-                    values << q.value(0).toString();
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    for (const QVariant &v : m_fx.onDatabase(sql).value_or(QVariantList()))
+        values << v.toString();
     return values;
 }
 
@@ -232,10 +138,7 @@ TestExport::Shop TestExport::fill(const QString &name, const QString &slug)
 {
     Shop shop;
     const QString adminEmail = QStringLiteral("owner@%1.test").arg(slug);
-    if (cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
-                + QStringList{"--name", name, "--admin-name", QStringLiteral("Olga %1").arg(name), "--admin-email", adminEmail},
-            "owner-password")
-        != 0)
+    if (m_fx.createShop(name, QStringLiteral("Olga %1").arg(name), adminEmail, "owner-password").exitCode != 0)
         return {};
     shop.admin = loginAs(adminEmail, QStringLiteral("owner-password"));
     qint64 techId = 0;
@@ -353,47 +256,18 @@ QStringList TestExport::unpackedPaths() const
 
 void TestExport::initTestCase()
 {
-    QVERIFY(m_dir.isValid() && m_unpacked.isValid());
-    m_bin = qEnvironmentVariable("TAVREL_SERVER_BIN", QStringLiteral(TAVREL_SERVER_BIN_DEFAULT));
-    QVERIFY2(QFile::exists(m_bin), qPrintable(m_bin));
+    QVERIFY(m_unpacked.isValid());
     m_unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
     QVERIFY2(!m_unzip.isEmpty(), "unzip (Debian package unzip) checks the archive; scripts/bootstrap installs it");
-
-    if (qEnvironmentVariable("TAVREL_TEST_BACKEND") == QLatin1String("postgres")) {
-        m_pgAdminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
-        if (m_pgAdminUrl.isEmpty())
-            QSKIP("TAVREL_TEST_PG_URL is not set; run ./test to start a throw-away PostgreSQL");
-        const QUrl u(m_pgAdminUrl);
-        m_pgDatabase = QStringLiteral("tavrel_test_%1").arg(QRandomGenerator::global()->generate());
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgadmin"));
-            admin.setHostName(u.host());
-            admin.setPort(u.port(5432));
-            admin.setUserName(u.userName());
-            admin.setPassword(u.password());
-            admin.setDatabaseName(u.path().mid(1));
-            QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
-            QSqlQuery q(admin);
-            // The name is made here from digits only; CREATE DATABASE takes no parameters.
-            QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase)), qPrintable(q.lastError().text()));
-        }
-        QUrl dbUrl = u;
-        dbUrl.setPath(QLatin1Char('/') + m_pgDatabase);
-        m_dbUrl = dbUrl.toString();
-    }
+    if (serverfixture::ServerFixture::backendMissing())
+        QSKIP(serverfixture::kNoPostgres);
+    QString why;
+    QVERIFY2(m_fx.prepare(QStringLiteral("tavrel_test_"), &why), qPrintable(why));
 
     // The server starts after a shop exists, as the deployment does.
-    QCOMPARE(cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
-                     + QStringList{"--name", "Operator", "--admin-name", "Op Erator", "--admin-email", "op@operator.test"},
-                 "operator-password"),
-             0);
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(m_bin, QStringList{QStringLiteral("serve")} + dbArgs() + QStringList{"--listen", "127.0.0.1:0"});
-    QVERIFY(m_server.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
-    const QString first = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(first.startsWith(QLatin1String("listening on http://127.0.0.1:")), qPrintable(first));
-    m_base = QUrl(first.section(QLatin1Char(' '), 2, 2));
+    QCOMPARE(m_fx.createShop("Operator", "Op Erator", "op@operator.test", "operator-password").exitCode, 0);
+    QString first;
+    QVERIFY2(m_fx.serve({}, &first), qPrintable(first));
 
     m_alpha = fill(QStringLiteral("Alpha Garage"), QStringLiteral("alpha"));
     m_bravo = fill(QStringLiteral("Bravo Motors"), QStringLiteral("bravo"));
@@ -401,7 +275,7 @@ void TestExport::initTestCase()
 
     m_export = call("GET", "/shop/export", m_alpha.admin);
     QCOMPARE(m_export.status, 200);
-    m_archive = QDir(m_dir.path()).filePath(QStringLiteral("alpha.zip"));
+    m_archive = QDir(m_fx.dir.path()).filePath(QStringLiteral("alpha.zip"));
     QFile out(m_archive);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(m_export.body);
@@ -415,18 +289,7 @@ void TestExport::initTestCase()
 
 void TestExport::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.kill();
-        m_server.waitForFinished(10000);
-    }
-    if (!m_pgDatabase.isEmpty()) {
-        {
-            QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
-            QSqlQuery q(admin);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgDatabase));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
-    }
+    m_fx.tearDown(false);
 }
 
 // ---------------------------------------------------------------- the archive
@@ -569,7 +432,7 @@ void TestExport::noPasswordHashAnywhere()
 void TestExport::everyShopTableIsExported()
 {
     const QStringList tables = valuesOnServerDatabase(
-        m_dbUrl.isEmpty() ? QStringLiteral("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' "
+        m_fx.dbUrl.isEmpty() ? QStringLiteral("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' "
                                            "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) c WHERE c.name = 'shop_id')")
                           : QStringLiteral("SELECT CAST(table_name AS TEXT) FROM information_schema.columns "
                                            "WHERE table_schema = current_schema() AND column_name = 'shop_id'"));

@@ -2,35 +2,22 @@
 // are skipped and why, duplicates found against the shop's own customers only, an import seen
 // by the next sync and written once to the audit log, and 10,000 lines at a time.
 
-#include <QDir>
+#include "serverfixture.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSet>
-#include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 #include <tuple>
 
 namespace {
 
-struct Answer {
-    int status = 0;
-    QJsonValue json;
+// An import's answer reads its counts and problems.
+struct Answer : serverfixture::Answer {
+    Answer(const serverfixture::Answer &a = {}) : serverfixture::Answer(a) { }
 
-    QJsonObject obj() const { return json.toObject(); }
-    QJsonArray arr() const { return json.toArray(); }
     int count(const char *key) const { return obj().value(QLatin1String(key)).toInt(-1); }
     // The problems' codes in order, "line:code".
     QStringList problems() const
@@ -88,59 +75,21 @@ private slots:
     void tenThousandLines();
 
 private:
-    Answer call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body = QJsonValue::Undefined);
-    QString loginAs(const QString &email, const QString &password);
+    Answer call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body = QJsonValue::Undefined)
+    {
+        return m_fx.call(method, path, token, body);
+    }
+    QString loginAs(const QString &email, const QString &password) { return m_fx.loginAs(email, password); }
     QString addEmployee(const QString &first, const QString &role);
     int customerCount(const QString &token);
     // The first shop's audit entries for imports.
     int importEntries();
 
-    QTemporaryDir m_dir;
-    QString m_bin, m_pgAdminUrl, m_pgDatabase, m_dbUrl;
-    QProcess m_server;
-    QUrl m_base;
-    QNetworkAccessManager m_nam;
+    serverfixture::ServerFixture m_fx;
     QString m_admin, m_adminB, m_writer, m_tech;
 };
 
 // ---------------------------------------------------------------- fixture
-
-Answer TestImport::call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body)
-{
-    QUrl url = m_base;
-    const int q = path.indexOf(QLatin1Char('?'));
-    url.setPath(q < 0 ? path : path.left(q));
-    if (q >= 0)
-        url.setQuery(path.mid(q + 1));
-    QNetworkRequest req(url);
-    req.setTransferTimeout(120000);
-    QByteArray raw;
-    if (body.isObject()) {
-        raw = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    }
-    if (!token.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply *reply = m_nam.sendCustomRequest(req, method, raw);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(120000);
-    Answer a;
-    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray text = reply->readAll();
-    if (!text.isEmpty())
-        a.json = QJsonDocument::fromJson("[" + text + "]").array().at(0);
-    reply->deleteLater();
-    return a;
-}
-
-QString TestImport::loginAs(const QString &email, const QString &password)
-{
-    return call("POST", QStringLiteral("/employees/login"), QString(), QJsonObject{{"email", email}, {"password", password}})
-        .obj()
-        .value(QStringLiteral("token"))
-        .toString();
-}
 
 QString TestImport::addEmployee(const QString &first, const QString &role)
 {
@@ -166,53 +115,18 @@ int TestImport::importEntries()
 
 void TestImport::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_bin = qEnvironmentVariable("TAVREL_SERVER_BIN", QStringLiteral(TAVREL_SERVER_BIN_DEFAULT));
-    QVERIFY2(QFile::exists(m_bin), qPrintable(m_bin));
-    if (qEnvironmentVariable("TAVREL_TEST_BACKEND") == QLatin1String("postgres")) {
-        m_pgAdminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
-        if (m_pgAdminUrl.isEmpty())
-            QSKIP("TAVREL_TEST_PG_URL is not set; run ./test to start a throw-away PostgreSQL");
-        const QUrl u(m_pgAdminUrl);
-        m_pgDatabase = QStringLiteral("tavrel_import_%1").arg(QRandomGenerator::global()->generate());
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgadmin"));
-            admin.setHostName(u.host());
-            admin.setPort(u.port(5432));
-            admin.setUserName(u.userName());
-            admin.setPassword(u.password());
-            admin.setDatabaseName(u.path().mid(1));
-            QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
-            QSqlQuery q(admin);
-            // Digits only; CREATE DATABASE takes no parameters.
-            QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase)), qPrintable(q.lastError().text()));
-        }
-        QUrl dbUrl = u;
-        dbUrl.setPath(QLatin1Char('/') + m_pgDatabase);
-        m_dbUrl = dbUrl.toString();
-    }
-    QStringList db{QStringLiteral("--data-dir"), m_dir.path()};
-    if (!m_dbUrl.isEmpty())
-        db << QStringLiteral("--database") << m_dbUrl;
+    if (serverfixture::ServerFixture::backendMissing())
+        QSKIP(serverfixture::kNoPostgres);
+    QString why;
+    QVERIFY2(m_fx.prepare(QStringLiteral("tavrel_import_"), &why), qPrintable(why));
+    // Ten thousand lines take a while, on PostgreSQL most of all.
+    m_fx.timeoutMs = 120000;
 
-    for (const auto &[name, admin, email] : {std::tuple{"Alpha Garage", "Ann Admin", "ann@alpha.test"}, std::tuple{"Bravo Motors", "Bob Boss", "bob@bravo.test"}}) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), QStringLiteral("admin-password"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(m_bin, QStringList{QStringLiteral("create-shop")} + db + QStringList{"--name", name, "--admin-name", admin, "--admin-email", email});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-    }
+    for (const auto &[name, admin, email] : {std::tuple{"Alpha Garage", "Ann Admin", "ann@alpha.test"}, std::tuple{"Bravo Motors", "Bob Boss", "bob@bravo.test"}})
+        QCOMPARE(m_fx.createShop(name, admin, email, "admin-password").exitCode, 0);
 
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(m_bin, QStringList{QStringLiteral("serve")} + db + QStringList{"--listen", "127.0.0.1:0"});
-    QVERIFY(m_server.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
-    const QString first = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(first.startsWith(QLatin1String("listening on http://127.0.0.1:")), qPrintable(first));
-    m_base = QUrl(first.section(QLatin1Char(' '), 2, 2));
+    QString first;
+    QVERIFY2(m_fx.serve({}, &first), qPrintable(first));
 
     m_admin = loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("admin-password"));
     m_adminB = loginAs(QStringLiteral("bob@bravo.test"), QStringLiteral("admin-password"));
@@ -229,21 +143,7 @@ void TestImport::initTestCase()
 
 void TestImport::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(15000)) {
-            m_server.kill();
-            m_server.waitForFinished(10000);
-        }
-    }
-    if (!m_pgDatabase.isEmpty()) {
-        {
-            QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
-            QSqlQuery q(admin);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgDatabase));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
-    }
+    m_fx.tearDown(true);
 }
 
 // ---------------------------------------------------------------- who, and which lines
@@ -402,7 +302,7 @@ void TestImport::tenThousandLines()
     QCOMPARE(a.count("added"), kLines);
     QCOMPARE(a.count("vehicles"), kLines);
     qInfo("%d lines with a vehicle each imported in %lld ms (%s)", kLines, static_cast<long long>(ms),
-          m_dbUrl.isEmpty() ? "SQLite" : "PostgreSQL");
+          m_fx.dbUrl.isEmpty() ? "SQLite" : "PostgreSQL");
     QCOMPARE(customerCount(m_adminB), before + kLines);
 
     clock.restart();

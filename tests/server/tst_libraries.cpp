@@ -1,38 +1,17 @@
 // HTTP-level tests of the transmission library and the shop's own libraries: the real server binary
 // over a fresh database (SQLite file or a new PostgreSQL database), called as the client calls it.
 
-#include <QDir>
+#include "serverfixture.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 namespace {
 
-struct Answer {
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-    QByteArray disposition;
-    QByteArray noSniff;
-    QJsonValue json;
-
-    QJsonObject obj() const { return json.toObject(); }
-    QJsonArray arr() const { return json.toArray(); }
-    qint64 id() const { return obj().value(QStringLiteral("id")).toInteger(); }
-};
+using serverfixture::Answer;
 
 QSet<qint64> idsOf(const QJsonArray &list)
 {
@@ -142,11 +121,12 @@ private slots:
     void demoShopHasLibraries();
 
 private:
-    Answer call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body = QJsonValue::Undefined);
-    QString loginAs(const QString &email, const QString &password);
-    QByteArray cli(const QStringList &args, const QByteArray &password, int *exitCode);
-    QStringList dbArgs() const;
-    std::optional<QVariant> valueOnServerDatabase(const QString &sql);
+    Answer call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body = QJsonValue::Undefined)
+    {
+        return m_fx.call(method, path, token, body);
+    }
+    QString loginAs(const QString &email, const QString &password) { return m_fx.loginAs(email, password); }
+    std::optional<QVariant> valueOnServerDatabase(const QString &sql) { return m_fx.valueOnDatabase(sql); }
     QString substitute(QString path) const;
     qint64 newTransmission(const QString &name);
     qint64 newLibrary(const QString &name, const QJsonObject &layout = QJsonObject());
@@ -154,107 +134,13 @@ private:
     qint64 newAttachment(qint64 entry, const QByteArray &bytes, const QString &name);
     QString cursorOf(const QString &path);
 
-    QTemporaryDir m_dir;
-    QString m_bin;
-    QString m_pgAdminUrl, m_pgDatabase, m_dbUrl;
-    QProcess m_server;
-    QUrl m_base;
-    QNetworkAccessManager m_nam;
+    serverfixture::ServerFixture m_fx;
     QString m_admin, m_writer, m_tech, m_otherAdmin;
     // Records of the first shop the role and other-shop checks address.
     qint64 m_transmission = 0, m_row = 0, m_library = 0, m_entry = 0, m_attachment = 0;
 };
 
 // ---------------------------------------------------------------- fixture
-
-Answer TestLibraries::call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body)
-{
-    QUrl url = m_base;
-    const int q = path.indexOf(QLatin1Char('?'));
-    url.setPath(q < 0 ? path : path.left(q));
-    if (q >= 0)
-        url.setQuery(path.mid(q + 1));
-    QNetworkRequest req(url);
-    req.setTransferTimeout(60000);
-    QByteArray raw;
-    if (body.isObject()) {
-        raw = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    }
-    if (!token.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply *reply = m_nam.sendCustomRequest(req, method, raw);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(60000);
-    Answer a;
-    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    a.body = reply->readAll();
-    a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    a.disposition = reply->rawHeader("Content-Disposition");
-    a.noSniff = reply->rawHeader("X-Content-Type-Options");
-    if (!a.body.isEmpty() && a.contentType.startsWith("application/json"))
-        a.json = QJsonDocument::fromJson("[" + a.body + "]").array().at(0);
-    reply->deleteLater();
-    return a;
-}
-
-QString TestLibraries::loginAs(const QString &email, const QString &password)
-{
-    const Answer a = call("POST", QStringLiteral("/employees/login"), QString(), QJsonObject{{"email", email}, {"password", password}});
-    return a.status == 200 ? a.obj().value(QStringLiteral("token")).toString() : QString();
-}
-
-QByteArray TestLibraries::cli(const QStringList &args, const QByteArray &password, int *exitCode)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), QString::fromUtf8(password));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(m_bin, args);
-    *exitCode = -1;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
-        return {};
-    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return p.readAllStandardOutput();
-}
-
-QStringList TestLibraries::dbArgs() const
-{
-    QStringList a{QStringLiteral("--data-dir"), m_dir.path()};
-    if (!m_dbUrl.isEmpty())
-        a << QStringLiteral("--database") << m_dbUrl;
-    return a;
-}
-
-std::optional<QVariant> TestLibraries::valueOnServerDatabase(const QString &sql)
-{
-    const QString name = QStringLiteral("behind-the-server");
-    std::optional<QVariant> value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(m_dbUrl.isEmpty() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
-        if (m_dbUrl.isEmpty()) {
-            db.setDatabaseName(QDir(m_dir.path()).filePath(QStringLiteral("tavrel.sqlite")));
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        } else {
-            const QUrl u(m_dbUrl);
-            db.setHostName(u.host());
-            db.setPort(u.port(5432));
-            db.setUserName(u.userName());
-            db.setPassword(u.password());
-            db.setDatabaseName(u.path().mid(1));
-        }
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql))
-                value = q.next() ? q.value(0) : QVariant();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
-}
 
 QString TestLibraries::substitute(QString path) const
 {
@@ -296,48 +182,16 @@ QString TestLibraries::cursorOf(const QString &path)
 
 void TestLibraries::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_bin = qEnvironmentVariable("TAVREL_SERVER_BIN", QStringLiteral(TAVREL_SERVER_BIN_DEFAULT));
-    QVERIFY2(QFile::exists(m_bin), qPrintable(m_bin));
+    if (serverfixture::ServerFixture::backendMissing())
+        QSKIP(serverfixture::kNoPostgres);
+    QString why;
+    QVERIFY2(m_fx.prepare(QStringLiteral("tavrel_test_"), &why), qPrintable(why));
 
-    if (qEnvironmentVariable("TAVREL_TEST_BACKEND") == QLatin1String("postgres")) {
-        m_pgAdminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
-        if (m_pgAdminUrl.isEmpty())
-            QSKIP("TAVREL_TEST_PG_URL is not set; run ./test to start a throw-away PostgreSQL");
-        const QUrl u(m_pgAdminUrl);
-        m_pgDatabase = QStringLiteral("tavrel_test_%1").arg(QRandomGenerator::global()->generate());
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgadmin"));
-            admin.setHostName(u.host());
-            admin.setPort(u.port(5432));
-            admin.setUserName(u.userName());
-            admin.setPassword(u.password());
-            admin.setDatabaseName(u.path().mid(1));
-            QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
-            QSqlQuery q(admin);
-            // The name is made here from digits only; CREATE DATABASE takes no parameters.
-            QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase)), qPrintable(q.lastError().text()));
-        }
-        QUrl dbUrl = u;
-        dbUrl.setPath(QLatin1Char('/') + m_pgDatabase);
-        m_dbUrl = dbUrl.toString();
-    }
+    QCOMPARE(m_fx.createShop("Alpha Garage", "Ann Admin", "ann@alpha.test", "alpha-password").exitCode, 0);
+    QCOMPARE(m_fx.createShop("Bravo Motors", "Bob Boss", "bob@bravo.test", "bravo-password").exitCode, 0);
 
-    int exitCode = -1;
-    cli(QStringList{QStringLiteral("create-shop")} + dbArgs() + QStringList{"--name", "Alpha Garage", "--admin-name", "Ann Admin", "--admin-email", "ann@alpha.test"},
-        "alpha-password", &exitCode);
-    QCOMPARE(exitCode, 0);
-    cli(QStringList{QStringLiteral("create-shop")} + dbArgs() + QStringList{"--name", "Bravo Motors", "--admin-name", "Bob Boss", "--admin-email", "bob@bravo.test"},
-        "bravo-password", &exitCode);
-    QCOMPARE(exitCode, 0);
-
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(m_bin, QStringList{QStringLiteral("serve")} + dbArgs() + QStringList{"--listen", "127.0.0.1:0"});
-    QVERIFY(m_server.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("listening on http://127.0.0.1:")), qPrintable(line));
-    m_base = QUrl(line.section(QLatin1Char(' '), 2, 2));
+    QString line;
+    QVERIFY2(m_fx.serve({}, &line), qPrintable(line));
 
     m_admin = loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password"));
     m_otherAdmin = loginAs(QStringLiteral("bob@bravo.test"), QStringLiteral("bravo-password"));
@@ -361,18 +215,7 @@ void TestLibraries::initTestCase()
 
 void TestLibraries::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.kill();
-        m_server.waitForFinished(10000);
-    }
-    if (!m_pgDatabase.isEmpty()) {
-        {
-            QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
-            QSqlQuery q(admin);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgDatabase));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
-    }
+    m_fx.tearDown(false);
 }
 
 // ---------------------------------------------------------------- transmissions
@@ -906,10 +749,9 @@ void TestLibraries::changesAudited()
 
 void TestLibraries::demoShopHasLibraries()
 {
-    int exitCode = -1;
-    const QByteArray out = cli(QStringList{QStringLiteral("demo")} + dbArgs(), QByteArray(), &exitCode);
-    QCOMPARE(exitCode, 0);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\S+@\\S+)\\s+password: (\\S+)")).match(QString::fromUtf8(out));
+    const serverfixture::CliResult demo = m_fx.command(QStringList{QStringLiteral("demo")} + m_fx.dbArgs(), QByteArray());
+    QCOMPARE(demo.exitCode, 0);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\S+@\\S+)\\s+password: (\\S+)")).match(QString::fromUtf8(demo.out));
     QVERIFY(m.hasMatch());
     const QString token = loginAs(m.captured(1), m.captured(2));
     QVERIFY(!token.isEmpty());

@@ -3,18 +3,13 @@
 // changes hold across processes, and processes started together on an empty database migrate it
 // once. PostgreSQL only: SQLite serves one process.
 
-#include <QElapsedTimer>
+#include "serverfixture.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -25,15 +20,7 @@
 
 namespace {
 
-struct Answer {
-    int status = 0;
-    QByteArray retryAfter;
-    QJsonValue json;
-
-    QJsonObject obj() const { return json.toObject(); }
-    QJsonArray arr() const { return json.toArray(); }
-    qint64 id() const { return obj().value(QStringLiteral("id")).toInteger(); }
-};
+using serverfixture::Answer;
 
 // One request of a batch sent all at once.
 struct Call {
@@ -78,9 +65,8 @@ private:
     std::optional<QVariant> valueIn(const QString &url, const QString &sql);
 
     QTemporaryDir m_dir;
-    QString m_bin;
-    QString m_pgAdminUrl;
-    QStringList m_databases; // made here, dropped at the end
+    QString m_bin = serverfixture::serverBinary();
+    serverfixture::ThrowawayPostgres m_pg; // its databases are dropped at the end
     QString m_dbUrl; // the shared database of the two servers below
     std::vector<std::unique_ptr<QProcess>> m_servers;
     QList<QUrl> m_bases;
@@ -93,20 +79,11 @@ private:
 
 QString TestMultiProcess::newDatabase()
 {
-    const QString name = QStringLiteral("tavrel_multi_%1").arg(QRandomGenerator::global()->generate());
-    {
-        QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
-        QSqlQuery q(admin);
-        // The name is made here from digits only; CREATE DATABASE takes no parameters.
-        if (!q.exec(QStringLiteral("CREATE DATABASE %1").arg(name))) {
-            qWarning().noquote() << q.lastError().text();
-            return {};
-        }
-    }
-    m_databases << name;
-    QUrl url(m_pgAdminUrl);
-    url.setPath(QLatin1Char('/') + name);
-    return url.toString();
+    QString why;
+    const QString url = m_pg.create(QStringLiteral("tavrel_multi_"), &why);
+    if (url.isEmpty())
+        qWarning().noquote() << why;
+    return url;
 }
 
 bool TestMultiProcess::startServers(std::vector<std::unique_ptr<QProcess>> &into, QList<QUrl> &bases, const QString &url, int count,
@@ -127,31 +104,21 @@ bool TestMultiProcess::startServers(std::vector<std::unique_ptr<QProcess>> &into
             *why = QStringLiteral("server %1 did not start").arg(i);
             return false;
         }
-        QElapsedTimer waited;
-        waited.start();
-        while (!p.canReadLine() && p.state() == QProcess::Running && waited.elapsed() < 30000)
-            p.waitForReadyRead(200);
-        const QString line = QString::fromUtf8(p.readLine()).trimmed();
-        if (!line.startsWith(QLatin1String("listening on http://127.0.0.1:"))) {
+        QUrl base;
+        QString line;
+        if (!serverfixture::awaitListening(p, &base, &line)) {
             *why = QStringLiteral("server %1 said \"%2\" and is %3").arg(i).arg(line, p.state() == QProcess::Running ? "running" : "gone");
             return false;
         }
-        bases << QUrl(line.section(QLatin1Char(' '), 2, 2));
+        bases << base;
     }
     return true;
 }
 
 void TestMultiProcess::stopServers(std::vector<std::unique_ptr<QProcess>> &servers)
 {
-    for (auto &p : servers) {
-        if (p->state() != QProcess::NotRunning) {
-            p->terminate();
-            if (!p->waitForFinished(10000)) {
-                p->kill();
-                p->waitForFinished(10000);
-            }
-        }
-    }
+    for (auto &p : servers)
+        serverfixture::stopServer(*p, true);
     servers.clear();
 }
 
@@ -159,38 +126,15 @@ QList<Answer> TestMultiProcess::together(const QList<Call> &calls)
 {
     QList<QNetworkReply *> replies;
     for (const Call &c : calls) {
-        QUrl url = m_bases.at(c.server);
-        const qsizetype q = c.path.indexOf(QLatin1Char('?'));
-        url.setPath(q < 0 ? c.path : c.path.left(q));
-        if (q >= 0)
-            url.setQuery(c.path.mid(q + 1));
-        QNetworkRequest req(url);
-        req.setTransferTimeout(60000);
-        if (!c.token.isEmpty())
-            req.setRawHeader("Authorization", "Bearer " + c.token.toUtf8());
+        serverfixture::Headers headers;
         if (!c.idempotencyKey.isEmpty())
-            req.setRawHeader("Idempotency-Key", c.idempotencyKey);
-        QByteArray raw;
-        if (c.method != "GET") {
-            req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            raw = QJsonDocument(c.body).toJson(QJsonDocument::Compact);
-        }
-        replies << m_nam.sendCustomRequest(req, c.method, raw);
+            headers.append({QByteArrayLiteral("Idempotency-Key"), c.idempotencyKey});
+        const QByteArray raw = c.method != "GET" ? serverfixture::jsonBytes(c.body) : QByteArray();
+        replies << serverfixture::send(m_nam, m_bases.at(c.server), c.method, c.path, c.token, raw, headers);
     }
     QList<Answer> out;
-    for (QNetworkReply *reply : replies) {
-        if (!reply->isFinished()) {
-            QSignalSpy finished(reply, &QNetworkReply::finished);
-            finished.wait(60000);
-        }
-        Answer a;
-        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        a.retryAfter = reply->rawHeader("Retry-After");
-        const QJsonDocument d = QJsonDocument::fromJson(reply->readAll());
-        a.json = d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
-        out << a;
-        reply->deleteLater();
-    }
+    for (QNetworkReply *reply : replies)
+        out << serverfixture::read(reply);
     return out;
 }
 
@@ -209,56 +153,32 @@ QString TestMultiProcess::loginOn(int server, const QString &email, const QStrin
 
 std::optional<QVariant> TestMultiProcess::valueIn(const QString &url, const QString &sql)
 {
-    const QUrl u(url);
-    std::optional<QVariant> out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("peek"));
-        db.setHostName(u.host());
-        db.setPort(u.port(5432));
-        db.setUserName(u.userName());
-        db.setPassword(u.password());
-        db.setDatabaseName(u.path().mid(1));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                out = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return out;
+    const std::optional<QVariantList> rows = serverfixture::firstColumn(QString(), url, sql, QStringLiteral("peek"));
+    if (!rows || rows->isEmpty())
+        return std::nullopt;
+    return rows->first();
 }
 
 void TestMultiProcess::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_bin = qEnvironmentVariable("TAVREL_SERVER_BIN", QStringLiteral(TAVREL_SERVER_BIN_DEFAULT));
     QVERIFY2(QFile::exists(m_bin), qPrintable(m_bin));
-    m_pgAdminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
-    if (m_pgAdminUrl.isEmpty())
+    const QString adminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
+    if (adminUrl.isEmpty())
         QSKIP("TAVREL_TEST_PG_URL is not set; several server processes need a PostgreSQL database (run ./test)");
-    const QUrl u(m_pgAdminUrl);
-    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgadmin"));
-    admin.setHostName(u.host());
-    admin.setPort(u.port(5432));
-    admin.setUserName(u.userName());
-    admin.setPassword(u.password());
-    admin.setDatabaseName(u.path().mid(1));
-    QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+    QString why;
+    QVERIFY2(m_pg.open(adminUrl, &why), qPrintable(why));
 
     m_dbUrl = newDatabase();
     QVERIFY(!m_dbUrl.isEmpty());
-    QString why;
     QVERIFY2(startServers(m_servers, m_bases, m_dbUrl, 2, &why), qPrintable(why));
 
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), QStringLiteral("alpha-password"));
-    cli.setProcessEnvironment(env);
-    cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    cli.start(m_bin, QStringList{"create-shop", "--data-dir", m_dir.path(), "--database", m_dbUrl, "--name", "Alpha Garage", "--admin-name",
-                                 "Ann Admin", "--admin-email", "ann@alpha.test"});
-    QVERIFY(cli.waitForFinished(60000));
-    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(serverfixture::runCommand(m_bin,
+                                       QStringList{"create-shop", "--data-dir", m_dir.path(), "--database", m_dbUrl, "--name", "Alpha Garage",
+                                                   "--admin-name", "Ann Admin", "--admin-email", "ann@alpha.test"},
+                                       "alpha-password")
+                 .exitCode,
+             0);
 
     m_admin = loginOn(0, QStringLiteral("ann@alpha.test"), QStringLiteral("alpha-password"));
     QVERIFY(!m_admin.isEmpty());
@@ -270,15 +190,7 @@ void TestMultiProcess::initTestCase()
 void TestMultiProcess::cleanupTestCase()
 {
     stopServers(m_servers);
-    if (!QSqlDatabase::contains(QStringLiteral("pgadmin")))
-        return;
-    {
-        QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
-        QSqlQuery q(admin);
-        for (const QString &name : std::as_const(m_databases))
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
+    m_pg.dropAll();
 }
 
 // ---------------------------------------------------------------- tests

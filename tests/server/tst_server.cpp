@@ -1,6 +1,8 @@
 // HTTP-level tests of tavrel-server: each run starts the real binary on a free loopback port over
 // a fresh database (SQLite file or a new PostgreSQL database) and talks to it as the client does.
 
+#include "serverfixture.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
@@ -37,27 +39,8 @@ namespace {
 // The server's limit for the recalls service in this suite.
 constexpr int kRecallsTimeoutMs = 1500;
 
-struct Answer {
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-    QByteArray retryAfter;
-    QByteArray cacheControl;
-    QByteArray noSniff;
-    QByteArray disposition;
-    QJsonValue json;
-
-    QJsonObject obj() const { return json.toObject(); }
-    QString code() const { return obj().value(QStringLiteral("code")).toString(); }
-    QJsonArray arr() const { return json.toArray(); }
-    QString error() const { return obj().value(QStringLiteral("error")).toString(); }
-    qint64 id() const { return obj().value(QStringLiteral("id")).toInteger(); }
-};
-
-struct CliResult {
-    int exitCode = -1;
-    QByteArray out;
-};
+using serverfixture::Answer;
+using serverfixture::CliResult;
 
 QJsonObject findById(const QJsonArray &list, qint64 id)
 {
@@ -409,8 +392,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_bin;
-    QString m_pgAdminUrl; // set for the PostgreSQL run
-    QString m_pgDatabase;
+    serverfixture::ThrowawayPostgres m_pg; // for the PostgreSQL run
     QString m_dbUrl;
     QProcess m_server;
     QUrl m_base;
@@ -430,25 +412,8 @@ private:
 
 CliResult TestServer::cli(const QStringList &args, const QByteArray &password, bool passwordOnStdin)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("TAVREL_ADMIN_PASSWORD"));
-    if (!passwordOnStdin)
-        env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), QString::fromUtf8(password));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(m_bin, args);
-    if (!p.waitForStarted(10000))
-        return {};
-    if (passwordOnStdin)
-        p.write(password + '\n');
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput()};
+    using serverfixture::PasswordVia;
+    return serverfixture::runCommand(m_bin, args, password, passwordOnStdin ? PasswordVia::Stdin : PasswordVia::Environment);
 }
 
 QStringList TestServer::dbArgs() const
@@ -462,49 +427,13 @@ QStringList TestServer::dbArgs() const
 Answer TestServer::callRaw(const QByteArray &method, const QString &path, const QString &token, const QByteArray &raw,
                            const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    QUrl url = m_base;
-    const int q = path.indexOf(QLatin1Char('?'));
-    url.setPath(q < 0 ? path : path.left(q));
-    if (q >= 0)
-        url.setQuery(path.mid(q + 1));
-    QNetworkRequest req(url);
-    req.setTransferTimeout(60000);
-    if (!raw.isNull())
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (!token.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    for (const auto &[k, v] : headers)
-        req.setRawHeader(k, v);
-    QNetworkReply *reply = m_nam.sendCustomRequest(req, method, raw);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(60000);
-    Answer a;
-    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    a.body = reply->readAll();
-    a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    a.retryAfter = reply->rawHeader("Retry-After");
-    a.cacheControl = reply->rawHeader("Cache-Control");
-    a.noSniff = reply->rawHeader("X-Content-Type-Options");
-    a.disposition = reply->rawHeader("Content-Disposition");
-    if (!a.body.isEmpty() && a.contentType.startsWith("application/json")) {
-        // "null" and other bare values are valid answers too
-        const QJsonDocument doc = QJsonDocument::fromJson("[" + a.body + "]");
-        a.json = doc.array().at(0);
-    }
-    reply->deleteLater();
-    return a;
+    return serverfixture::read(serverfixture::send(m_nam, m_base, method, path, token, raw, headers));
 }
 
 Answer TestServer::call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body,
                         const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    QByteArray raw;
-    if (body.isObject())
-        raw = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    else if (body.isArray())
-        raw = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-    return callRaw(method, path, token, raw, headers);
+    return callRaw(method, path, token, serverfixture::jsonBytes(body), headers);
 }
 
 QString TestServer::loginAs(const QString &email, const QString &password)
@@ -589,30 +518,10 @@ bool TestServer::onServerDatabase(const QString &sql)
 
 std::optional<QVariant> TestServer::valueOnServerDatabase(const QString &sql)
 {
-    const QString name = QStringLiteral("behind-the-server");
-    std::optional<QVariant> value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(m_dbUrl.isEmpty() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
-        if (m_dbUrl.isEmpty()) {
-            db.setDatabaseName(QDir(m_dir.path()).filePath(QStringLiteral("tavrel.sqlite")));
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        } else {
-            const QUrl u(m_dbUrl);
-            db.setHostName(u.host());
-            db.setPort(u.port(5432));
-            db.setUserName(u.userName());
-            db.setPassword(u.password());
-            db.setDatabaseName(u.path().mid(1));
-        }
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql))
-                value = q.next() ? q.value(0) : QVariant();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
+    const std::optional<QVariantList> rows = serverfixture::firstColumn(m_dir.path(), m_dbUrl, sql);
+    if (!rows)
+        return std::nullopt;
+    return rows->isEmpty() ? QVariant() : rows->first();
 }
 
 bool TestServer::ensureAttachments()
@@ -825,30 +734,17 @@ bool TestServer::ensureSummaryShop()
 void TestServer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_bin = qEnvironmentVariable("TAVREL_SERVER_BIN", QStringLiteral(TAVREL_SERVER_BIN_DEFAULT));
+    m_bin = serverfixture::serverBinary();
     QVERIFY2(QFile::exists(m_bin), qPrintable(m_bin));
 
-    if (qEnvironmentVariable("TAVREL_TEST_BACKEND") == QLatin1String("postgres")) {
-        m_pgAdminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
-        if (m_pgAdminUrl.isEmpty())
-            QSKIP("TAVREL_TEST_PG_URL is not set; run ./test to start a throw-away PostgreSQL");
-        const QUrl u(m_pgAdminUrl);
-        m_pgDatabase = QStringLiteral("tavrel_test_%1").arg(QRandomGenerator::global()->generate());
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgadmin"));
-            admin.setHostName(u.host());
-            admin.setPort(u.port(5432));
-            admin.setUserName(u.userName());
-            admin.setPassword(u.password());
-            admin.setDatabaseName(u.path().mid(1));
-            QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
-            QSqlQuery q(admin);
-            // The name is made here from digits only; CREATE DATABASE takes no parameters.
-            QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase)), qPrintable(q.lastError().text()));
-        }
-        QUrl dbUrl = u;
-        dbUrl.setPath(QLatin1Char('/') + m_pgDatabase);
-        m_dbUrl = dbUrl.toString();
+    if (serverfixture::postgresRequested()) {
+        const QString adminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
+        if (adminUrl.isEmpty())
+            QSKIP(serverfixture::kNoPostgres);
+        QString why;
+        QVERIFY2(m_pg.open(adminUrl, &why), qPrintable(why));
+        m_dbUrl = m_pg.create(QStringLiteral("tavrel_test_"), &why);
+        QVERIFY2(!m_dbUrl.isEmpty(), qPrintable(why));
     }
 
     const CliResult a = cli(QStringList{QStringLiteral("create-shop")} + dbArgs()
@@ -870,11 +766,8 @@ void TestServer::initTestCase()
     m_server.start(m_bin, QStringList{QStringLiteral("serve")} + dbArgs()
                               + QStringList{"--listen", "127.0.0.1:0", "--vin-decoder", m_decoder.base().toString(), "--recalls-url",
                                             m_recalls.base().toString(), "--recalls-timeout-ms", QString::number(kRecallsTimeoutMs)});
-    QVERIFY(m_server.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("listening on http://127.0.0.1:")), qPrintable(line));
-    m_base = QUrl(line.section(QLatin1Char(' '), 2, 2));
+    QString line;
+    QVERIFY2(serverfixture::awaitListening(m_server, &m_base, &line), qPrintable(line));
     QVERIFY2(line.contains(QLatin1String("plain HTTP")), qPrintable(line));
     QVERIFY(m_base.port() > 0);
 
@@ -908,18 +801,8 @@ void TestServer::initTestCase()
 
 void TestServer::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.kill();
-        m_server.waitForFinished(10000);
-    }
-    if (!m_pgDatabase.isEmpty()) {
-        {
-            QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
-            QSqlQuery q(admin);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgDatabase));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
-    }
+    serverfixture::stopServer(m_server, false);
+    m_pg.dropAll();
 }
 
 // ---------------------------------------------------------------- command line, sign-in
@@ -976,7 +859,7 @@ void TestServer::databaseTroubleIsTemporary()
         QVERIFY(admin.isOpen());
         QSqlQuery cut(admin);
         QVERIFY(cut.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                        "WHERE datname = '%1' AND pid <> pg_backend_pid()").arg(m_pgDatabase)));
+                                        "WHERE datname = '%1' AND pid <> pg_backend_pid()").arg(m_pg.firstName())));
     }
     const Answer after = call("POST", "/customers", m_writerA, QJsonObject{{"first_name", "Back"}, {"last_name", "Again"}});
     QCOMPARE(after.status, 201);

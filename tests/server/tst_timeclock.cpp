@@ -2,40 +2,20 @@
 // hours, overtime and pay it computes in the shop's time zone. The server runs with its clock
 // fixed through a file (its hidden --clock-file), so every figure is known in advance.
 
+#include "serverfixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 #include <algorithm>
 #include <tuple>
 
 namespace {
 
-struct Answer {
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-    QByteArray disposition;
-    QJsonValue json;
-
-    QJsonObject obj() const { return json.toObject(); }
-    QJsonArray arr() const { return json.toArray(); }
-    QString error() const { return obj().value(QStringLiteral("error")).toString(); }
-    qint64 id() const { return obj().value(QStringLiteral("id")).toInteger(); }
-};
+using serverfixture::Answer;
 
 // "in/out" with an empty out for a running entry.
 using Entries = QStringList;
@@ -79,7 +59,7 @@ private slots:
 private:
     Answer call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body = QJsonValue::Undefined);
     QNetworkReply *send(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body);
-    static Answer read(QNetworkReply *reply);
+    static Answer read(QNetworkReply *reply) { return serverfixture::read(reply); }
     QString loginAs(const QString &email, const QString &password);
     qint64 addEmployee(const QString &first, const QString &last, const QString &role, QString *token);
     void setNow(const QString &iso);
@@ -87,11 +67,8 @@ private:
     bool clearEntries(qint64 employeeId);
     bool addEntry(qint64 employeeId, const QString &in, const QString &out, qint64 *id = nullptr);
 
-    QTemporaryDir m_dir;
-    QString m_bin, m_clockFile, m_pgAdminUrl, m_pgDatabase, m_dbUrl;
-    QProcess m_server;
-    QUrl m_base;
-    QNetworkAccessManager m_nam;
+    serverfixture::ServerFixture m_fx;
+    QString m_clockFile;
     QString m_admin, m_tech, m_writer, m_adminB;
     qint64 m_adminId = 0, m_techId = 0, m_writerId = 0, m_order = 0;
     QString m_orderNumber;
@@ -101,48 +78,17 @@ private:
 
 QNetworkReply *TestTimeClock::send(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body)
 {
-    QUrl url = m_base;
-    const int q = path.indexOf(QLatin1Char('?'));
-    url.setPath(q < 0 ? path : path.left(q));
-    if (q >= 0)
-        url.setQuery(path.mid(q + 1));
-    QNetworkRequest req(url);
-    req.setTransferTimeout(60000);
-    QByteArray raw;
-    if (body.isObject()) {
-        raw = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    }
-    if (!token.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    return m_nam.sendCustomRequest(req, method, raw);
-}
-
-Answer TestTimeClock::read(QNetworkReply *reply)
-{
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(60000);
-    Answer a;
-    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    a.body = reply->readAll();
-    a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    a.disposition = reply->rawHeader("Content-Disposition");
-    if (!a.body.isEmpty() && a.contentType.startsWith("application/json"))
-        a.json = QJsonDocument::fromJson("[" + a.body + "]").array().at(0);
-    reply->deleteLater();
-    return a;
+    return serverfixture::send(m_fx.nam, m_fx.base, method, path, token, serverfixture::jsonBytes(body));
 }
 
 Answer TestTimeClock::call(const QByteArray &method, const QString &path, const QString &token, const QJsonValue &body)
 {
-    return read(send(method, path, token, body));
+    return m_fx.call(method, path, token, body);
 }
 
 QString TestTimeClock::loginAs(const QString &email, const QString &password)
 {
-    const Answer a = call("POST", QStringLiteral("/employees/login"), QString(), QJsonObject{{"email", email}, {"password", password}});
-    return a.obj().value(QStringLiteral("token")).toString();
+    return m_fx.loginAs(email, password);
 }
 
 qint64 TestTimeClock::addEmployee(const QString &first, const QString &last, const QString &role, QString *token)
@@ -190,55 +136,18 @@ bool TestTimeClock::addEntry(qint64 employeeId, const QString &in, const QString
 
 void TestTimeClock::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_bin = qEnvironmentVariable("TAVREL_SERVER_BIN", QStringLiteral(TAVREL_SERVER_BIN_DEFAULT));
-    QVERIFY2(QFile::exists(m_bin), qPrintable(m_bin));
-    if (qEnvironmentVariable("TAVREL_TEST_BACKEND") == QLatin1String("postgres")) {
-        m_pgAdminUrl = qEnvironmentVariable("TAVREL_TEST_PG_URL");
-        if (m_pgAdminUrl.isEmpty())
-            QSKIP("TAVREL_TEST_PG_URL is not set; run ./test to start a throw-away PostgreSQL");
-        const QUrl u(m_pgAdminUrl);
-        m_pgDatabase = QStringLiteral("tavrel_tc_%1").arg(QRandomGenerator::global()->generate());
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgadmin"));
-            admin.setHostName(u.host());
-            admin.setPort(u.port(5432));
-            admin.setUserName(u.userName());
-            admin.setPassword(u.password());
-            admin.setDatabaseName(u.path().mid(1));
-            QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
-            QSqlQuery q(admin);
-            // Digits only; CREATE DATABASE takes no parameters.
-            QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase)), qPrintable(q.lastError().text()));
-        }
-        QUrl dbUrl = u;
-        dbUrl.setPath(QLatin1Char('/') + m_pgDatabase);
-        m_dbUrl = dbUrl.toString();
-    }
-    QStringList db{QStringLiteral("--data-dir"), m_dir.path()};
-    if (!m_dbUrl.isEmpty())
-        db << QStringLiteral("--database") << m_dbUrl;
+    if (serverfixture::ServerFixture::backendMissing())
+        QSKIP(serverfixture::kNoPostgres);
+    QString why;
+    QVERIFY2(m_fx.prepare(QStringLiteral("tavrel_tc_"), &why), qPrintable(why));
 
-    for (const auto &[name, admin, email] : {std::tuple{"Alpha Garage", "Ann Admin", "ann@alpha.test"}, std::tuple{"Bravo Motors", "Bob Boss", "bob@bravo.test"}}) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAVREL_ADMIN_PASSWORD"), QStringLiteral("admin-password"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(m_bin, QStringList{QStringLiteral("create-shop")} + db + QStringList{"--name", name, "--admin-name", admin, "--admin-email", email});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-    }
+    for (const auto &[name, admin, email] : {std::tuple{"Alpha Garage", "Ann Admin", "ann@alpha.test"}, std::tuple{"Bravo Motors", "Bob Boss", "bob@bravo.test"}})
+        QCOMPARE(m_fx.createShop(name, admin, email, "admin-password").exitCode, 0);
 
-    m_clockFile = QDir(m_dir.path()).filePath(QStringLiteral("now.txt"));
+    m_clockFile = QDir(m_fx.dir.path()).filePath(QStringLiteral("now.txt"));
     setNow(QStringLiteral("2025-01-02T15:00:00Z"));
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(m_bin, QStringList{QStringLiteral("serve")} + db + QStringList{"--listen", "127.0.0.1:0", "--clock-file", m_clockFile});
-    QVERIFY(m_server.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("listening on http://127.0.0.1:")), qPrintable(line));
-    m_base = QUrl(line.section(QLatin1Char(' '), 2, 2));
+    QString line;
+    QVERIFY2(m_fx.serve({QStringLiteral("--clock-file"), m_clockFile}, &line), qPrintable(line));
 
     m_admin = loginAs(QStringLiteral("ann@alpha.test"), QStringLiteral("admin-password"));
     m_adminB = loginAs(QStringLiteral("bob@bravo.test"), QStringLiteral("admin-password"));
@@ -255,21 +164,7 @@ void TestTimeClock::initTestCase()
 
 void TestTimeClock::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(15000)) {
-            m_server.kill();
-            m_server.waitForFinished(10000);
-        }
-    }
-    if (!m_pgDatabase.isEmpty()) {
-        {
-            QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("pgadmin"));
-            QSqlQuery q(admin);
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgDatabase));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
-    }
+    m_fx.tearDown(true);
 }
 
 // ---------------------------------------------------------------- hours, overtime, pay
