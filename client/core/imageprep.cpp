@@ -73,3 +73,16 @@ QImage croppedToFill(const QImage& image, QSize size)
     return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
                        size.width(), size.height());
 }
+
+DecodedImages decodeImages(const QHash<qint64, QByteArray>& bytes, QImage (*thumbnail)(const QImage&))
+{
+    DecodedImages out;
+    for (auto it = bytes.cbegin(); it != bytes.cend(); ++it) {
+        QImage image = decodeUpright(it.value());
+        if (image.isNull())
+            continue;
+        out.thumbnails.insert(it.key(), thumbnail(image));
+        out.images.insert(it.key(), std::move(image));
+    }
+    return out;
+}

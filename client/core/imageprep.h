@@ -3,6 +3,7 @@
 #include "core/apierror.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QSize>
 
@@ -25,3 +26,12 @@ Result<QByteArray> prepareUploadImage(const QByteArray& bytes, int longerSide = 
 QImage decodeUpright(const QByteArray& bytes);
 // The image scaled to cover `size` and cut to it around its centre.
 QImage croppedToFill(const QImage& image, QSize size);
+
+// Downloaded images by id, decoded upright, each with a thumbnail made by `thumbnail`. An image
+// that does not decode is left out, like one whose download failed. Runs on a worker.
+struct DecodedImages
+{
+    QHash<qint64, QImage> images;
+    QHash<qint64, QImage> thumbnails;
+};
+DecodedImages decodeImages(const QHash<qint64, QByteArray>& bytes, QImage (*thumbnail)(const QImage&));

@@ -5,6 +5,7 @@
 #include "core/widgets/confirmdialog.h"
 #include "core/widgets/flowlayout.h"
 #include "core/widgets/icons.h"
+#include "core/widgets/imageviewer.h"
 #include "records/format.h"
 
 #include <QAbstractButton>
@@ -71,58 +72,6 @@ protected:
             painter.setPen(QPen(Theme::navyBright, 2));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);
         }
-    }
-
-private:
-    QImage m_image;
-};
-
-// The image over the whole window on black at 80 %, at most 92 % of the window's width and
-// height, until the next click anywhere (or Escape).
-class ImageViewer : public QWidget {
-public:
-    ImageViewer(QWidget* window, const QImage& image, const QString& name)
-        : QWidget(window)
-        , m_image(image)
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(name);
-        setAccessibleDescription(QStringLiteral("Click or press Escape to close"));
-        window->installEventFilter(this);
-        setGeometry(window->rect());
-        show();
-        raise();
-        setFocus();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-    void mousePressEvent(QMouseEvent*) override { close(); }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Space)
-            close();
-        else
-            QWidget::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 204));
-        const QSizeF room(width() * 0.92, height() * 0.92);
-        QSizeF size = m_image.size();
-        if (size.width() > room.width() || size.height() > room.height())
-            size.scale(room, Qt::KeepAspectRatio);
-        QRectF target(QPointF(0, 0), size);
-        target.moveCenter(QRectF(rect()).center());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, m_image);
     }
 
 private:

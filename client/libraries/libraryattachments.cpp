@@ -20,26 +20,9 @@ namespace {
 
 constexpr int kThumbnailHeight = 200;
 
-struct Decoded
+QImage entryThumbnail(const QImage& image)
 {
-    QHash<qint64, QImage> images;
-    QHash<qint64, QImage> thumbnails;
-};
-
-// An image that does not decode is left out like one whose download failed.
-Decoded decodeAll(const QHash<qint64, QByteArray>& bytes)
-{
-    Decoded out;
-    for (auto it = bytes.cbegin(); it != bytes.cend(); ++it) {
-        QImage image = decodeUpright(it.value());
-        if (image.isNull())
-            continue;
-        out.thumbnails.insert(it.key(), image.height() > kThumbnailHeight
-                                            ? image.scaledToHeight(kThumbnailHeight, Qt::SmoothTransformation)
-                                            : image);
-        out.images.insert(it.key(), std::move(image));
-    }
-    return out;
+    return image.height() > kThumbnailHeight ? image.scaledToHeight(kThumbnailHeight, Qt::SmoothTransformation) : image;
 }
 
 QString entryPath(qint64 entryId, const QString& tail)
@@ -159,8 +142,8 @@ QCoro::Task<> LibraryAttachments::reload()
     }
     if (!current())
         co_return;
-    QFuture<Decoded> decoding = QtConcurrent::run(decodeAll, std::move(bytes));
-    std::optional<Decoded> decoded = co_await resultOf(this, decoding);
+    QFuture<DecodedImages> decoding = QtConcurrent::run(decodeImages, std::move(bytes), entryThumbnail);
+    std::optional<DecodedImages> decoded = co_await resultOf(this, decoding);
     if (!decoded || !current())
         co_return;
     m_attachments = std::move(attachments);

@@ -26,24 +26,9 @@ namespace {
 constexpr qint64 kMaxFileBytes = 20 * 1024 * 1024;
 const QSize kThumbnailSize(240, 180);
 
-struct DecodedPhotos
+QImage croppedThumbnail(const QImage& image)
 {
-    QHash<qint64, QImage> images;
-    QHash<qint64, QImage> thumbnails;
-};
-
-// An image that does not decode is left out like one that failed to download.
-DecodedPhotos decodePhotos(const QHash<qint64, QByteArray>& bytes)
-{
-    DecodedPhotos out;
-    for (auto it = bytes.cbegin(); it != bytes.cend(); ++it) {
-        QImage image = decodeUpright(it.value());
-        if (image.isNull())
-            continue;
-        out.thumbnails.insert(it.key(), croppedToFill(image, kThumbnailSize));
-        out.images.insert(it.key(), std::move(image));
-    }
-    return out;
+    return croppedToFill(image, kThumbnailSize);
 }
 
 // A file's bytes; none when it cannot be read.
@@ -177,8 +162,8 @@ QCoro::Task<> WorkOrderAttachments::reload()
     }
     if (!current())
         co_return;
-    QFuture<DecodedPhotos> decoding = QtConcurrent::run(decodePhotos, std::move(photoBytes));
-    std::optional<DecodedPhotos> decoded = co_await resultOf(this, decoding);
+    QFuture<DecodedImages> decoding = QtConcurrent::run(decodeImages, std::move(photoBytes), croppedThumbnail);
+    std::optional<DecodedImages> decoded = co_await resultOf(this, decoding);
     if (!decoded || !current())
         co_return;
     m_photoImages = std::move(decoded->images);

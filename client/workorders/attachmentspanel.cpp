@@ -6,6 +6,7 @@
 #include "core/widgets/elidedlabel.h"
 #include "core/widgets/flowlayout.h"
 #include "core/widgets/icons.h"
+#include "core/widgets/imageviewer.h"
 #include "core/widgets/spinner.h"
 #include "records/format.h"
 #include "workorders/attachments.h"
@@ -140,64 +141,6 @@ protected:
 
 private:
     QToolButton* m_delete = nullptr;
-    QImage m_image;
-};
-
-// The photo over the whole window: a dark backdrop and the image at most 92 % of the window's
-// width and height. Any click, or Escape, closes it.
-class PhotoViewer : public QWidget
-{
-public:
-    PhotoViewer(QWidget* window, const QImage& image) : QWidget(window), m_image(image)
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setCursor(zoomCursor(false));
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(QStringLiteral("Photo"));
-        setAccessibleDescription(QStringLiteral("Click or press Escape to close"));
-        window->installEventFilter(this);
-        setGeometry(window->rect());
-        show();
-        raise();
-        setFocus();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-    void mousePressEvent(QMouseEvent*) override { close(); }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Space)
-            close();
-        else
-            QWidget::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 204));
-        if (m_image.isNull())
-            return;
-        const QSizeF room(width() * 0.92, height() * 0.92);
-        QSizeF size = m_image.size();
-        if (size.width() > room.width() || size.height() > room.height())
-            size.scale(room, Qt::KeepAspectRatio);
-        QRectF target(QPointF(0, 0), size);
-        target.moveCenter(QRectF(rect()).center());
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(target, kThumbRadius, kThumbRadius);
-        painter.setClipPath(clip);
-        painter.drawImage(target, m_image);
-    }
-
-private:
     QImage m_image;
 };
 
@@ -513,7 +456,8 @@ void AttachmentsPanel::showPhoto(qint64 photoId)
         return;
     if (m_viewer)
         m_viewer->close();
-    m_viewer = new PhotoViewer(window(), image);
+    m_viewer = new ImageViewer(window(), image, QStringLiteral("Photo"), kThumbRadius);
+    m_viewer->setCursor(zoomCursor(false));
 }
 
 void AttachmentsPanel::dragEnterEvent(QDragEnterEvent* event)
